@@ -6,6 +6,8 @@ set -euo pipefail
 packages=(
   # build
   build-essential cmake pkg-config
+  # the native Linux layer
+  libevdev-dev linux-libc-dev libx11-dev libxtst-dev libxi-dev libcanberra-dev
   # tests and benchmarks
   googletest libgtest-dev libgmock-dev libbenchmark-dev
 )

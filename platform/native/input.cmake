@@ -1,0 +1,1 @@
+# input: sources and libraries of the native input layer

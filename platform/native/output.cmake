@@ -1,0 +1,1 @@
+# output: sources and libraries of the native output layer

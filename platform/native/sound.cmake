@@ -1,0 +1,1 @@
+# sound: sources and libraries of the native sound layer

@@ -1,0 +1,1 @@
+# input: tests of the native input layer

@@ -1,0 +1,1 @@
+# sound: tests of the native sound layer
