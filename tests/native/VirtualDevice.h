@@ -6,6 +6,7 @@
 #include <linux/input.h>
 
 #include <chrono>
+#include <cstdlib>
 #include <cstdint>
 #include <initializer_list>
 #include <optional>
@@ -19,6 +20,21 @@ namespace pivrel::testing {
 
 // Whether /dev/uinput can be opened for writing here.
 bool KernelAvailable();
+
+}  // namespace pivrel::testing
+
+// Skips a kernel test where there is no usable /dev/uinput, or fails it when
+// PIVREL_REQUIRE_KERNEL is set (inside the test VM, where a skip would hide
+// a broken set-up).
+#define PIVREL_REQUIRE_KERNEL()                                                      \
+  do {                                                                               \
+    if (!::pivrel::testing::KernelAvailable()) {                                     \
+      if (std::getenv("PIVREL_REQUIRE_KERNEL")) FAIL() << "/dev/uinput is not usable"; \
+      GTEST_SKIP() << "needs a writable /dev/uinput";                                \
+    }                                                                                \
+  } while (0)
+
+namespace pivrel::testing {
 
 struct VirtualDeviceShape {
   std::string name;
