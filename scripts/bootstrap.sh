@@ -8,6 +8,8 @@ packages=(
   build-essential cmake pkg-config
   # the native Linux layer
   libevdev-dev linux-libc-dev libx11-dev libxtst-dev libxi-dev libcanberra-dev
+  # Qt
+  qt6-base-dev
   # tests and benchmarks
   googletest libgtest-dev libgmock-dev libbenchmark-dev
 )
