@@ -6,6 +6,8 @@ set -euo pipefail
 packages=(
   # build
   build-essential cmake pkg-config
+  # the throw-away VM of the kernel tests
+  qemu-system-x86 busybox-static xz-utils cpio
   # the native Linux layer
   libevdev-dev linux-libc-dev libx11-dev libxtst-dev libxi-dev libcanberra-dev
   # Qt
