@@ -14,6 +14,7 @@ packages=(
   qt6-base-dev
   # tests and benchmarks
   googletest libgtest-dev libgmock-dev libbenchmark-dev
+  xvfb
 )
 
 missing=()

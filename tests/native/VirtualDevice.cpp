@@ -4,9 +4,11 @@
 #include <libevdev/libevdev-uinput.h>
 #include <libevdev/libevdev.h>
 #include <poll.h>
+#include <sys/ioctl.h>
 #include <unistd.h>
 
 #include <cstring>
+#include <ctime>
 #include <filesystem>
 #include <fstream>
 #include <stdexcept>
@@ -63,9 +65,15 @@ void VirtualDevice::Emit(int type, int code, int value) {
   libevdev_uinput_write_event(uinput_, EV_SYN, SYN_REPORT, 0);
 }
 
-EventReader::EventReader(const std::string& node) {
+EventReader::EventReader(const std::string& node, bool monotonic) {
   fd_ = ::open(node.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
   if (fd_ < 0) throw std::runtime_error("open " + node + ": " + std::strerror(errno));
+  int clock = CLOCK_MONOTONIC;
+  if (monotonic && ::ioctl(fd_, EVIOCSCLOCKID, &clock) != 0) {
+    const int error = errno;
+    ::close(fd_);
+    throw std::runtime_error("EVIOCSCLOCKID " + node + ": " + std::strerror(error));
+  }
 }
 
 EventReader::~EventReader() {

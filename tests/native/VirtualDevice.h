@@ -68,9 +68,10 @@ class VirtualDevice {
 
 // Reads events from a node (opened non-blocking at construction, before
 // anything is emitted: the kernel only queues events for open readers).
+// Timestamps are the realtime clock's unless `monotonic`.
 class EventReader {
  public:
-  explicit EventReader(const std::string& node);
+  explicit EventReader(const std::string& node, bool monotonic = false);
   ~EventReader();
   EventReader(const EventReader&) = delete;
   EventReader& operator=(const EventReader&) = delete;
