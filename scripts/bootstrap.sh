@@ -15,6 +15,9 @@ packages=(
   # tests and benchmarks
   googletest libgtest-dev libgmock-dev libbenchmark-dev
   xvfb
+  # sounds: playback through the desktop sound server, and the private
+  # PipeWire stack of the playback test
+  libcanberra-pulse pipewire pipewire-bin pipewire-pulse wireplumber dbus-daemon
 )
 
 missing=()
