@@ -14,7 +14,9 @@ packages=(
   qt6-base-dev
   # tests and benchmarks
   googletest libgtest-dev libgmock-dev libbenchmark-dev
-  xvfb
+  xvfb trayer
+  # fonts the windows ask for: Tahoma (Wine's), and Arial's metric twin
+  fonts-wine fonts-liberation
   # sounds: playback through the desktop sound server, and the private
   # PipeWire stack of the playback test
   libcanberra-pulse pipewire pipewire-bin pipewire-pulse wireplumber dbus-daemon

@@ -1,0 +1,140 @@
+// Paints the program's icon (16, 32 and 48 px PNG) and its splash picture
+// (a 328 x 247 colour baseline JPEG) into the folder given as the only
+// argument. Runs at build time on Qt's offscreen platform, so the pictures
+// are made by the project and need no drawing program.
+//
+// The motif: a round controller button with radio waves leaving it, in the
+// lime green of the task monitor.
+#include <QCoreApplication>
+#include <QDir>
+#include <QFont>
+#include <QGuiApplication>
+#include <QImage>
+#include <QImageWriter>
+#include <QLinearGradient>
+#include <QPainter>
+#include <QPainterPath>
+#include <QRadialGradient>
+#include <QString>
+
+#include <cstdio>
+
+namespace {
+
+const QColor kLime(0, 255, 0);
+const QColor kDeepGreen(0, 96, 0);
+const QColor kPanel(40, 44, 40);
+
+// The controller button with `waves` arcs, drawn into the square `box`.
+void PaintMotif(QPainter& p, const QRectF& box, int waves, bool outline) {
+  const qreal s = box.width();
+  const QPointF centre(box.left() + s * 0.36, box.center().y());
+  const qreal r = s * 0.22;
+
+  QRadialGradient cap(centre - QPointF(r * 0.35, r * 0.35), r * 1.4);
+  cap.setColorAt(0.0, QColor(190, 255, 190));
+  cap.setColorAt(0.45, kLime);
+  cap.setColorAt(1.0, kDeepGreen);
+  p.setBrush(cap);
+  p.setPen(outline ? QPen(QColor(0, 40, 0), qMax<qreal>(1.0, s / 32.0)) : Qt::NoPen);
+  p.drawEllipse(centre, r, r);
+
+  p.setBrush(Qt::NoBrush);
+  for (int i = 1; i <= waves; ++i) {
+    const qreal radius = r + s * 0.13 * i;
+    QPen pen(kLime, qMax<qreal>(1.2, s * 0.065));
+    pen.setCapStyle(Qt::RoundCap);
+    p.setPen(pen);
+    const QRectF arc(centre.x() - radius, centre.y() - radius, radius * 2, radius * 2);
+    p.drawArc(arc, -45 * 16, 90 * 16);
+  }
+}
+
+QImage Icon(int size) {
+  QImage image(size, size, QImage::Format_ARGB32_Premultiplied);
+  image.fill(Qt::transparent);
+  QPainter p(&image);
+  p.setRenderHint(QPainter::Antialiasing);
+  const qreal inset = size <= 16 ? 0.5 : size / 24.0;
+  const QRectF tile(inset, inset, size - 2 * inset, size - 2 * inset);
+  QLinearGradient back(tile.topLeft(), tile.bottomLeft());
+  back.setColorAt(0.0, QColor(70, 76, 70));
+  back.setColorAt(1.0, QColor(20, 22, 20));
+  p.setBrush(back);
+  p.setPen(QPen(QColor(0, 0, 0), size <= 16 ? 1.0 : size / 32.0));
+  p.drawRoundedRect(tile, size * 0.2, size * 0.2);
+  PaintMotif(p, tile, size <= 16 ? 1 : 2, size > 16);
+  return image;
+}
+
+QImage Splash() {
+  QImage image(328, 247, QImage::Format_RGB32);
+  QPainter p(&image);
+  p.setRenderHint(QPainter::Antialiasing);
+  p.setRenderHint(QPainter::TextAntialiasing);
+
+  QRadialGradient glow(QPointF(70, 108), 260);
+  glow.setColorAt(0.0, QColor(26, 46, 26));
+  glow.setColorAt(1.0, QColor(0, 0, 0));
+  p.fillRect(image.rect(), glow);
+
+  PaintMotif(p, QRectF(6, 46, 124, 124), 3, true);
+
+  QFont title("DejaVu Sans");
+  title.setPixelSize(44);
+  title.setBold(true);
+  p.setFont(title);
+  p.setPen(QColor(235, 255, 235));
+  p.drawText(QRectF(140, 62, 180, 56), Qt::AlignLeft | Qt::AlignVCenter, "Pivrel");
+
+  QFont line("DejaVu Sans");
+  line.setPixelSize(13);
+  p.setFont(line);
+  p.setPen(kLime);
+  p.drawText(QRectF(143, 118, 180, 20), Qt::AlignLeft | Qt::AlignVCenter, "push-to-talk relay");
+  p.setPen(QColor(150, 170, 150));
+  p.drawText(QRectF(143, 138, 180, 20), Qt::AlignLeft | Qt::AlignVCenter, "version 1.3.1");
+
+  p.setPen(QPen(QColor(0, 120, 0), 1));
+  p.drawLine(QPointF(16, 206.5), QPointF(312, 206.5));
+  QFont small("DejaVu Sans");
+  small.setPixelSize(10);
+  p.setFont(small);
+  p.setPen(QColor(120, 140, 120));
+  p.drawText(QRectF(16, 212, 296, 16), Qt::AlignLeft | Qt::AlignVCenter, "Hold your controller button, talk, let go.");
+  p.drawText(QRectF(16, 226, 296, 16), Qt::AlignLeft | Qt::AlignVCenter, "(c) Pivrel developers");
+  return image;
+}
+
+bool Save(const QImage& image, const QString& path, const char* format) {
+  QImageWriter writer(path, format);
+  if (std::string_view(format) == "jpg") {
+    writer.setQuality(92);
+    writer.setProgressiveScanWrite(false);  // baseline
+    writer.setOptimizedWrite(false);
+  }
+  if (!writer.write(image)) {
+    std::fprintf(stderr, "make_pictures: cannot write %s: %s\n", qPrintable(path), qPrintable(writer.errorString()));
+    return false;
+  }
+  return true;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  QGuiApplication app(argc, argv);
+  if (argc != 2) {
+    std::fprintf(stderr, "usage: make_pictures OUTPUT_FOLDER\n");
+    return 2;
+  }
+  const QDir out(QString::fromLocal8Bit(argv[1]));
+  if (!QDir().mkpath(out.path())) {
+    std::fprintf(stderr, "make_pictures: cannot create %s\n", argv[1]);
+    return 1;
+  }
+  bool ok = true;
+  for (int size : {16, 32, 48}) ok = Save(Icon(size), out.filePath(QString("icon-%1.png").arg(size)), "png") && ok;
+  ok = Save(Splash(), out.filePath("splash.jpg"), "jpg") && ok;
+  return ok ? 0 : 1;
+}
