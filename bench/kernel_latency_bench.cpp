@@ -48,7 +48,17 @@ class NoSound final : public platform::SoundPlayer {
 
 double Micros(const timeval& t) { return static_cast<double>(t.tv_sec) * 1e6 + static_cast<double>(t.tv_usec); }
 
+// Busy-waits instead of sleeping: under software emulation the guest's
+// timer wake-ups come late by tens of milliseconds, which says nothing
+// about the relay; spinning shows the figure with punctual ticks.
+bool g_spin = false;
+
 void SleepUntil(Clock::time_point t) {
+  if (g_spin) {
+    while (Clock::now() < t) {
+    }
+    return;
+  }
   const auto ns = std::chrono::duration_cast<std::chrono::nanoseconds>(t.time_since_epoch()).count();
   timespec ts{static_cast<time_t>(ns / 1000000000), static_cast<long>(ns % 1000000000)};
   while (clock_nanosleep(CLOCK_MONOTONIC, TIMER_ABSTIME, &ts, nullptr) != 0) {
@@ -65,7 +75,14 @@ void PrintPercentiles(const char* what, std::vector<double> ms) {
 }  // namespace
 
 int main(int argc, char** argv) {
-  const int presses = argc > 1 ? std::atoi(argv[1]) : 200;
+  int presses = 200;
+  for (int i = 1; i < argc; ++i) {
+    if (std::string(argv[i]) == "--spin") {
+      g_spin = true;
+    } else {
+      presses = std::atoi(argv[i]);
+    }
+  }
   if (!testing::KernelAvailable()) {
     std::fprintf(stderr, "needs a writable /dev/uinput\n");
     return 2;
@@ -137,7 +154,7 @@ int main(int argc, char** argv) {
   auto next_edge = Clock::now() + std::chrono::microseconds(gap_us(random));
   bool down = false;
   int edges = 0;
-  std::vector<double> press_ms, release_ms, tick_late_ms;
+  std::vector<double> press_ms, release_ms, tick_late_ms, in_tick_ms;
   while (edges < 2 * presses) {
     if (next_edge < next_tick) {
       SleepUntil(next_edge);
@@ -147,8 +164,12 @@ int main(int argc, char** argv) {
       next_edge += std::chrono::microseconds(gap_us(random));
     } else {
       SleepUntil(next_tick);
-      tick_late_ms.push_back(std::chrono::duration<double, std::milli>(Clock::now() - next_tick).count());
+      const auto tick_start = Clock::now();
+      tick_late_ms.push_back(std::chrono::duration<double, std::milli>(tick_start - next_tick).count());
       engine.PollBoundButton();
+      // steady_clock is CLOCK_MONOTONIC, the clock of the evdev timestamps.
+      const double tick_start_us =
+          std::chrono::duration<double, std::micro>(tick_start.time_since_epoch()).count();
       next_tick += tick;
       // Pair the gamepad's edges with the relay's output events.
       for (;;) {
@@ -160,12 +181,14 @@ int main(int argc, char** argv) {
         if (!in) break;
         const double latency = (Micros(out->time) - Micros(in->time)) / 1000.0;
         (out->value ? press_ms : release_ms).push_back(latency);
+        in_tick_ms.push_back((Micros(out->time) - tick_start_us) / 1000.0);
       }
     }
   }
   engine.ReleaseHeld();
 
-  std::printf("relay end to end (gamepad button event -> emitted key event, 33 ms tick):\n");
+  std::printf("relay end to end (gamepad button event -> emitted key event, 33 ms tick, %s):\n",
+              g_spin ? "ticks by busy-waiting" : "ticks by sleeping");
   PrintPercentiles("  press", press_ms);
   PrintPercentiles("  release", release_ms);
   std::vector<double> all = press_ms;
@@ -174,5 +197,8 @@ int main(int argc, char** argv) {
   // Anything beyond 33 ms comes from ticks that woke late (the machine, not
   // the relay): this shows how late they were.
   PrintPercentiles("tick wake-up lateness", tick_late_ms);
+  // The relay's own share: from the start of the tick that saw the edge to
+  // the emitted event.
+  PrintPercentiles("tick start -> emitted event", in_tick_ms);
   return 0;
 }
