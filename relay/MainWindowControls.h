@@ -13,6 +13,7 @@ class MainWindowControls {
   virtual ~MainWindowControls() = default;
   virtual void SetButtonEnabled(CommandButton button, bool enabled) = 0;
   virtual void SetTimerEnabled(WindowTimer timer, bool enabled) = 0;
+  virtual bool IsTimerEnabled(WindowTimer timer) const = 0;
 };
 
 }  // namespace pivrel::relay

@@ -27,6 +27,7 @@ class RecordingControls final : public MainWindowControls {
     static const char* const names[] = {"Timer1", "SetTimer1", "SetTimer2"};
     calls.push_back(std::string(enabled ? "enable " : "disable ") + names[static_cast<int>(timer)]);
   }
+  bool IsTimerEnabled(WindowTimer) const override { return false; }
   Lines calls;
 };
 
