@@ -50,6 +50,7 @@ void Program::CreateWindows(PlatformServices services) {
   form2_ = std::make_unique<TForm2>();
   form3_ = std::make_unique<TForm3>();
   form1_->AttachSplash(form3_.get());
+  form1_->AttachPrompt(form2_.get());
 }
 
 void Program::Run() {
@@ -86,7 +87,10 @@ void Program::EndSession() {
 
 void Program::DestroyWindows() {
   if (services_.problems) services_.problems->AttachTo(nullptr);
-  if (form1_) form1_->AttachSplash(nullptr);
+  if (form1_) {
+    form1_->AttachSplash(nullptr);
+    form1_->AttachPrompt(nullptr);
+  }
   form3_.reset();
   form2_.reset();
   form1_.reset();

@@ -6,6 +6,7 @@
 #include <QDBusConnectionInterface>
 #include <QDesktopServices>
 #include <QIcon>
+#include <QKeyEvent>
 #include <QScrollBar>
 #include <QTextCursor>
 #include <QUrl>
@@ -13,6 +14,7 @@
 #include <utility>
 
 #include "app/TimeText.h"
+#include "app/Unit2.h"
 #include "app/Unit3.h"
 #include "relay/InputDevices.h"
 #include "resources/Pictures.h"
@@ -107,7 +109,9 @@ TForm1::TForm1(Form1Context context)
                            Qt::WindowMinimizeButtonHint | Qt::WindowCloseButtonHint),
       context_(std::move(context)),
       state_(context_.state),
-      engine_(state_, context_.sink, context_.sound, *this) {
+      engine_(state_, context_.sink, context_.sound, *this),
+      capture_(state_, *this, *this, *this, context_.errors,
+               [](std::string_view name, std::string_view value) { settings::StoreSetting(name, value); }) {
   CreateLayout();
   CreateTray();
 
@@ -210,6 +214,10 @@ void TForm1::CreateLayout() {
   SetTimer2 = make_timer("SetTimer2", 50);
 
   QObject::connect(Timer1, &QTimer::timeout, this, [this] { Handle([this] { Timer1Timer(); }); });
+  QObject::connect(SetTimer1, &QTimer::timeout, this, [this] { SetTimer1Timer(); });
+  QObject::connect(SetTimer2, &QTimer::timeout, this, [this] { SetTimer2Timer(); });
+  QObject::connect(Button2, &QPushButton::clicked, this, [this] { Handle([this] { Button2Click(); }); });
+  QObject::connect(Button3, &QPushButton::clicked, this, [this] { Handle([this] { Button3Click(); }); });
   QObject::connect(Button1, &QPushButton::clicked, this, [this] { Handle([this] { Button1Click(); }); });
   QObject::connect(RadioButton1, &QRadioButton::toggled, this, [this](bool checked) {
     if (checked) Handle([this] { settings::RadioButton1Click(state_); });
@@ -312,6 +320,8 @@ void TForm1::FormShow() {
 }
 
 void TForm1::FormClose() {
+  // A capture tick waiting for its prompt ends without touching a device.
+  capture_.Shutdown();
   if (Timer1->isActive()) Button1Click();
   // A press outstanding while Timer1 was held off (a capture) goes up too.
   engine_.ReleaseHeld();
@@ -332,13 +342,19 @@ void TForm1::SetButtonEnabled(relay::CommandButton button, bool enabled) {
   }
 }
 
-void TForm1::SetTimerEnabled(relay::WindowTimer timer, bool enabled) {
-  QTimer* target = nullptr;
+QTimer* TForm1::TimerOf(relay::WindowTimer timer) const {
   switch (timer) {
-    case relay::WindowTimer::Timer1: target = Timer1; break;
-    case relay::WindowTimer::SetTimer1: target = SetTimer1; break;
-    case relay::WindowTimer::SetTimer2: target = SetTimer2; break;
+    case relay::WindowTimer::Timer1: return Timer1;
+    case relay::WindowTimer::SetTimer1: return SetTimer1;
+    case relay::WindowTimer::SetTimer2: return SetTimer2;
   }
+  return Timer1;
+}
+
+bool TForm1::IsTimerEnabled(relay::WindowTimer timer) const { return TimerOf(timer)->isActive(); }
+
+void TForm1::SetTimerEnabled(relay::WindowTimer timer, bool enabled) {
+  QTimer* target = TimerOf(timer);
   // Enabling a running timer leaves its period alone.
   if (!enabled) {
     target->stop();
@@ -350,6 +366,72 @@ void TForm1::SetTimerEnabled(relay::WindowTimer timer, bool enabled) {
 void TForm1::SetKeyLabel(std::string_view caption) { Label1->SetCaption(FromUtf8(caption)); }
 
 void TForm1::SetButtonLabel(std::string_view caption) { Label2->SetCaption(FromUtf8(caption)); }
+
+void TForm1::Button2Click() {
+  // The relay pauses during the capture: what it holds goes up now rather
+  // than staying down until the capture ends.
+  engine_.ReleaseHeld();
+  capture_.Button2Click();
+}
+
+void TForm1::Button3Click() { capture_.Button3Click(); }
+
+void TForm1::SetTimer1Timer() {
+  ++ticks_in_progress_[0];
+  Handle([this] { capture_.CaptureJoystickButton(); });
+  --ticks_in_progress_[0];
+}
+
+void TForm1::SetTimer2Timer() {
+  ++ticks_in_progress_[1];
+  Handle([this] { capture_.CaptureKeyOrMouseButton(); });
+  --ticks_in_progress_[1];
+}
+
+void TForm1::AttachPrompt(TForm2* prompt) {
+  if (prompt_ != nullptr) prompt_->OnKeyDown = nullptr;
+  prompt_ = prompt;
+  if (prompt_ == nullptr) return;
+  prompt_->OnKeyDown = [this](QKeyEvent& event) {
+    const int virtual_key = event.key() == Qt::Key_Escape ? relay::kEscapeKey : 0;
+    Handle([this, virtual_key] { capture_.PromptKeyDown(virtual_key); });
+  };
+}
+
+std::string TForm1::Label4Caption() const { return Label4->text().toStdString(); }
+
+void TForm1::SetPromptText(std::string_view text) {
+  if (prompt_ != nullptr) prompt_->SetPromptText(FromUtf8(text));
+}
+
+bool TForm1::PromptShowing() const { return prompt_ != nullptr && prompt_->isVisible(); }
+
+void TForm1::ShowPromptModal() {
+  if (prompt_ == nullptr) return;
+  // The capture shows the prompt from inside its timer's tick, and its later
+  // ticks must run while the prompt is up. Qt never delivers a timer's
+  // timeout again while the previous one is still being handled, so stand-ins
+  // with the same intervals deliver the ticks of a capture timer whose tick
+  // is waiting here, for as long as that timer stays enabled.
+  QTimer stand_in1;
+  QTimer stand_in2;
+  const auto stand_in_for = [this](QTimer& stand_in, QTimer* timer, int slot, void (TForm1::*tick)()) {
+    stand_in.setTimerType(Qt::PreciseTimer);
+    stand_in.setInterval(timer->interval());
+    QObject::connect(&stand_in, &QTimer::timeout, this, [this, timer, slot, tick] {
+      if (ticks_in_progress_[slot] > 0 && timer->isActive()) (this->*tick)();
+    });
+    stand_in.start();
+  };
+  stand_in_for(stand_in1, SetTimer1, 0, &TForm1::SetTimer1Timer);
+  stand_in_for(stand_in2, SetTimer2, 1, &TForm1::SetTimer2Timer);
+  prompt_->exec();
+}
+
+void TForm1::ClosePrompt() {
+  // Takes effect when control is back in the prompt's loop.
+  if (PromptShowing()) prompt_->done(QDialog::Rejected);
+}
 
 void TForm1::CheckSoundRadio(bool enable) {
   (enable ? RadioButton1 : RadioButton2)->setChecked(true);

@@ -30,6 +30,7 @@
 #include "platform/EventSink.h"
 #include "platform/SoundPlayer.h"
 #include "relay/AppState.h"
+#include "relay/Capture.h"
 #include "relay/MainWindowControls.h"
 #include "relay/Notices.h"
 #include "relay/RelayEngine.h"
@@ -38,6 +39,7 @@
 namespace pivrel::app {
 
 class TForm3;
+class TForm2;
 
 // The maker's addresses, opened from the tray menu, and the credit line.
 inline constexpr const char* kWebAddress = "pivrel.example.org";  // a host name alone
@@ -72,7 +74,8 @@ struct Form1Context {
 class TForm1 final : public QWidget,
                      public relay::MainWindowControls,
                      public relay::TaskMonitor,
-                     public settings::SettingsView {
+                     public settings::SettingsView,
+                     public relay::CaptureWindows {
  public:
   // Lays the window out, loads the settings, creates the native window and
   // starts the input devices. Throws what LoadSettings throws (SettingsError,
@@ -116,9 +119,16 @@ class TForm1 final : public QWidget,
 
   // The splash shown by the first showing; set once after it is created.
   void AttachSplash(TForm3* splash) { splash_ = splash; }
+  // The prompt of the capture; set once after it is created (nullptr
+  // before it is destroyed).
+  void AttachPrompt(TForm2* prompt);
 
   // Event handlers.
   void Button1Click();
+  void Button2Click();
+  void Button3Click();
+  void SetTimer1Timer();
+  void SetTimer2Timer();
   void Visitus1Click();
   void Info1Click();
   void Exit1Click();
@@ -131,10 +141,17 @@ class TForm1 final : public QWidget,
   // relay::MainWindowControls
   void SetButtonEnabled(relay::CommandButton button, bool enabled) override;
   void SetTimerEnabled(relay::WindowTimer timer, bool enabled) override;
+  bool IsTimerEnabled(relay::WindowTimer timer) const override;
   // settings::SettingsView
   void SetKeyLabel(std::string_view caption) override;
   void SetButtonLabel(std::string_view caption) override;
   void CheckSoundRadio(bool enable) override;
+  // relay::CaptureWindows (with SetKeyLabel and SetButtonLabel above)
+  std::string Label4Caption() const override;
+  void SetPromptText(std::string_view text) override;
+  bool PromptShowing() const override;
+  void ShowPromptModal() override;
+  void ClosePrompt() override;
 
   // The user's session ends or a quit signal came: the relay stops and lets
   // go of what it holds, without FormClose and without a log line.
@@ -158,6 +175,7 @@ class TForm1 final : public QWidget,
   void changeEvent(QEvent* event) override;
 
  private:
+  QTimer* TimerOf(relay::WindowTimer timer) const;
   void CreateLayout();
   void CreateTray();
   void CheckTrayHost();
@@ -179,6 +197,9 @@ class TForm1 final : public QWidget,
   Form1Context context_;
   relay::AppState& state_;
   relay::RelayEngine engine_;
+  relay::Capture capture_;
+  TForm2* prompt_ = nullptr;
+  int ticks_in_progress_[2] = {0, 0};  // of SetTimer1, SetTimer2
   std::unique_ptr<QMenu> menu_;  // a popup of its own, never blocked by a modal window
   QTimer* tray_check_;
   TForm3* splash_ = nullptr;
