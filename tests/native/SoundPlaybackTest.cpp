@@ -221,6 +221,12 @@ class AudioStack {
         << " default.clock.min-quantum = " << kQuantum << " default.clock.max-quantum = " << kQuantum
         << " }\n";
 
+    // The session manager's Bluetooth part watches logind's seats and quits
+    // where there are none (a machine without systemd): it is not needed.
+    fs::create_directories(dir_ / "config/wireplumber/bluetooth.lua.d");
+    std::ofstream(dir_ / "config/wireplumber/bluetooth.lua.d/60-no-logind.lua")
+        << "bluez_monitor.properties[\"with-logind\"] = false\n";
+
     const char* path = std::getenv("PATH");
     env_ = {
         "PATH=" + std::string(path != nullptr ? path : "/usr/bin:/bin"),
