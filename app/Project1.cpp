@@ -27,6 +27,7 @@ int main(int argc, char** argv) {
   // Automated tests of the real program only.
   std::unique_ptr<pivrel::app::QuitAfter> quit_after;
   std::unique_ptr<pivrel::app::ScreenshotTour> screenshots;
+  std::unique_ptr<pivrel::app::ScriptRunner> script;
   bool quit_given = false;
   const int quit_ms = qEnvironmentVariableIntValue("PIVREL_QUIT_AFTER_MS", &quit_given);
   if (quit_given && quit_ms >= 0) quit_after = std::make_unique<pivrel::app::QuitAfter>(program, quit_ms);
@@ -34,6 +35,8 @@ int main(int argc, char** argv) {
   if (!screenshot_folder.isEmpty()) {
     screenshots = std::make_unique<pivrel::app::ScreenshotTour>(program, screenshot_folder);
   }
+  const QString script_file = qEnvironmentVariable("PIVREL_TEST_SCRIPT");
+  if (!script_file.isEmpty()) script = std::make_unique<pivrel::app::ScriptRunner>(program, script_file);
 
   const int result = pivrel::app::RunProject1(program, pivrel::app::CreateNativePlatform);
   application.SetExceptionDisplay(nullptr);

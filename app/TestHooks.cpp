@@ -5,8 +5,10 @@
 #include <QDir>
 #include <QFile>
 #include <QGuiApplication>
+#include <QLabel>
 #include <QMessageBox>
 #include <QPixmap>
+#include <QPushButton>
 #include <QScreen>
 
 #include <cstdio>
@@ -135,6 +137,98 @@ void ScreenshotTour::Step() {
     }
     case Stage::Done: return;
   }
+}
+
+ScriptRunner::ScriptRunner(Program& program, const QString& path) : program_(program), file_(path) {
+  QObject::connect(&timer_, &QTimer::timeout, [this] { Step(); });
+  // Unbuffered: what the driver appends after an end of file is read later.
+  if (!file_.open(QIODevice::ReadOnly | QIODevice::Unbuffered)) {
+    open_error_ = QStringLiteral("error cannot open %1: %2").arg(path, file_.errorString());
+  }
+  timer_.start(20);
+}
+
+void ScriptRunner::Report(const QString& line) {
+  std::printf("%s\n", line.toUtf8().constData());
+  std::fflush(stdout);  // the driver waits for it
+}
+
+void ScriptRunner::Fail(const QString& line) {
+  Report(line);
+  stopped_ = true;
+  timer_.stop();
+  program_.Form1()->Exit1->trigger();
+}
+
+void ScriptRunner::Step() {
+  if (QMessageBox* box = OpenMessageBox()) {
+    Report(QStringLiteral("box ") + box->text().simplified());
+    box->done(QMessageBox::Ok);
+    return;
+  }
+  if (program_.Form1() == nullptr) return;  // still constructing
+  if (!open_error_.isEmpty()) {
+    Fail(open_error_);
+    return;
+  }
+  while (!stopped_) {
+    if (!have_current_) {
+      pending_ += file_.readAll();
+      const qsizetype end = pending_.indexOf('\n');
+      if (end < 0) return;  // the rest is not written yet
+      current_ = QString::fromUtf8(pending_.left(end)).trimmed();
+      pending_.remove(0, end + 1);
+      have_current_ = true;
+    }
+    if (!Run(current_)) return;
+    have_current_ = false;
+  }
+}
+
+bool ScriptRunner::Run(const QString& command) {
+  TForm1* form1 = program_.Form1();
+  const QString verb = command.section(u' ', 0, 0);
+  const QString what = command.section(u' ', 1, 1);
+  const QString text = command.section(u' ', 2);
+  const auto control = [&](const QString& name) -> QWidget* {
+    if (name == u"Label1") return form1->Label1;
+    if (name == u"Label2") return form1->Label2;
+    if (name == u"Button1") return form1->Button1;
+    if (name == u"Button2") return form1->Button2;
+    if (name == u"Button3") return form1->Button3;
+    return nullptr;
+  };
+  const auto caption = [](QWidget* widget) {
+    if (auto* label = qobject_cast<QLabel*>(widget)) return label->text();
+    return static_cast<QAbstractButton*>(widget)->text();
+  };
+  auto* button = qobject_cast<QPushButton*>(control(what));
+  QWidget* shown = control(what);
+
+  if (verb == u"click" && button != nullptr && text.isEmpty()) {
+    // Queued: a click may open a modal window, which must not run inside
+    // this step.
+    QTimer::singleShot(0, button, [button] { button->click(); });
+  } else if (verb == u"wait" && what == u"main-shown" && text.isEmpty()) {
+    if (!form1->ShownOnce()) return false;
+  } else if (verb == u"wait" && (what == u"prompt-shown" || what == u"prompt-hidden") && text.isEmpty()) {
+    if (form1->PromptShowing() != (what == u"prompt-shown")) return false;
+  } else if (verb == u"wait" && shown != nullptr && !text.isEmpty()) {
+    if (caption(shown) != text) return false;
+  } else if (verb == u"show" && shown != nullptr && text.isEmpty()) {
+    Report(what + u'=' + caption(shown));
+  } else if (verb == u"quit" && what.isEmpty()) {
+    Report(QStringLiteral("done ") + command);
+    stopped_ = true;
+    timer_.stop();
+    form1->Exit1->trigger();
+    return true;
+  } else {
+    Fail(QStringLiteral("error ") + command);
+    return true;
+  }
+  Report(QStringLiteral("done ") + command);
+  return true;
 }
 
 }  // namespace pivrel::app

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <QElapsedTimer>
+#include <QFile>
 #include <QString>
 #include <QTimer>
 
@@ -48,6 +49,46 @@ class ScreenshotTour {
   Stage stage_ = Stage::WaitForWindows;
   bool box_saved_ = false;
   bool splash_saved_ = false;
+};
+
+// Runs a script of user actions from a file, one command a line, and
+// reports each command it has carried out on stdout as "done <command>", so
+// that a test driver outside the program can synchronise with it. The file
+// is followed like a log: lines the driver appends later run too, so a
+// driver can hand out the next step only once the devices are set. A line
+// that is not a command (or an empty one) is reported as "error <line>"
+// and ends the run; no command times out (that is the driver's business).
+//
+//   click Button1|Button2|Button3    a click, as the user's
+//   wait main-shown                  the main window is on the screen
+//   wait prompt-shown|prompt-hidden  the capture's prompt
+//   wait Label1|Label2|Button1 TEXT  the control shows exactly TEXT
+//   show Label1|Label2|Button1       reports "Label1=TEXT" and so on
+//   quit                             ends the run as the tray's "Exit"
+//
+// A message box that comes up is reported as "box <text>" and dismissed, as
+// a user would click OK.
+class ScriptRunner {
+ public:
+  ScriptRunner(Program& program, const QString& path);
+
+ private:
+  void Step();
+  // Carries out `command` (Form1 exists): true when done, false to try
+  // again next step.
+  bool Run(const QString& command);
+  void Report(const QString& line);
+  // Reports `line` and ends the run. Form1 must exist.
+  void Fail(const QString& line);
+
+  Program& program_;
+  QFile file_;
+  QByteArray pending_;   // read but not yet a whole line
+  QString current_;      // the command waiting to be done
+  QString open_error_;   // reported once Form1 exists
+  bool have_current_ = false;
+  bool stopped_ = false;
+  QTimer timer_;
 };
 
 }  // namespace pivrel::app

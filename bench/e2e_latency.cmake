@@ -1,0 +1,11 @@
+# Latency of the real program end to end on a real kernel (run it through
+# tests/vm/run-in-vm.sh; scripts/bench-e2e.sh does).
+add_executable(pivrel_e2e_latency_bench
+  ${CMAKE_CURRENT_LIST_DIR}/e2e_latency_bench.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/../tests/e2e/PivrelRun.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/../tests/native/VirtualDevice.cpp
+)
+target_include_directories(pivrel_e2e_latency_bench PRIVATE ${CMAKE_CURRENT_LIST_DIR}/../tests)
+target_compile_definitions(pivrel_e2e_latency_bench PRIVATE PIVREL_BINARY="$<TARGET_FILE:pivrel>")
+target_link_libraries(pivrel_e2e_latency_bench PRIVATE PkgConfig::LIBEVDEV)
+add_dependencies(pivrel_e2e_latency_bench pivrel)

@@ -1,0 +1,219 @@
+// The real pivrel binary on a real kernel: virtual controller, keyboard and
+// mouse made through uinput, the program driven through its script hook
+// (PIVREL_TEST_SCRIPT), and what it emits read back from its own virtual
+// device. Needs a writable /dev/uinput: run it through tests/vm/run-in-vm.sh.
+#include <gtest/gtest.h>
+#include <stdlib.h>
+
+#include <chrono>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <map>
+#include <memory>
+#include <ostream>
+#include <string>
+#include <thread>
+#include <utility>
+#include <vector>
+
+#include "e2e/PivrelRun.h"
+#include "native/VirtualDevice.h"
+
+namespace pivrel::testing {
+namespace {
+
+using std::chrono::milliseconds;
+using std::chrono::seconds;
+using Clock = std::chrono::steady_clock;
+
+// Start-up under emulation with the sanitizers (several seconds) plus the
+// 4 s splash.
+constexpr seconds kStartTimeout{180};
+constexpr seconds kStepTimeout{30};
+constexpr seconds kExitTimeout{60};
+
+constexpr const char* kOutputDeviceName = "Pivrel virtual input";
+
+// The program's report that `command` is done, or why it is not.
+::testing::AssertionResult Did(PivrelRun& run, const std::string& command, seconds timeout = kStepTimeout) {
+  if (run.Do(command, timeout)) return ::testing::AssertionSuccess();
+  return ::testing::AssertionFailure() << run.Error();
+}
+
+// What the program reports for "show <control>".
+std::string Shown(PivrelRun& run, const std::string& control) {
+  auto value = run.Show(control, kStepTimeout);
+  if (!value) ADD_FAILURE() << run.Error();
+  return value.value_or("<nothing>");
+}
+
+// One binding: the controller button to capture, the key or mouse button
+// to capture, and what the program must show, emit and store.
+struct BindingCase {
+  const char* name;
+  int pad_button;           // pressed during "Set Button"
+  const char* joy_label;    // Label2 afterwards
+  bool on_mouse;            // the capture's press comes from the mouse, else the keyboard
+  int captured_code;        // pressed during "Set Key"
+  const char* key_label;    // Label1 afterwards
+  std::map<std::string, std::string> stored;  // in Pivrel.conf afterwards
+};
+
+void PrintTo(const BindingCase& c, std::ostream* os) { *os << c.name; }
+
+// Key-value lines of an ini file, groups ignored.
+std::map<std::string, std::string> ReadIni(const std::filesystem::path& file) {
+  std::map<std::string, std::string> values;
+  std::ifstream in(file);
+  for (std::string line; std::getline(in, line);) {
+    const std::size_t eq = line.find('=');
+    if (line.empty() || line[0] == '[' || eq == std::string::npos) continue;
+    values[line.substr(0, eq)] = line.substr(eq + 1);
+  }
+  return values;
+}
+
+class EndToEndTest : public ::testing::TestWithParam<BindingCase> {
+ protected:
+  void SetUp() override {
+    if (!KernelAvailable()) {
+      if (std::getenv("PIVREL_REQUIRE_KERNEL")) FAIL() << "/dev/uinput is not usable";
+      GTEST_SKIP() << "needs a writable /dev/uinput";
+    }
+    char pattern[] = "/tmp/pivrel-e2e.XXXXXX";
+    ASSERT_NE(::mkdtemp(pattern), nullptr);
+    dir_ = pattern;
+    // The program finds its devices at start-up: they exist before it runs.
+    pad_ = std::make_unique<VirtualDevice>(VirtualDeviceShape{
+        "e2e gamepad", {BTN_SOUTH, BTN_EAST, BTN_NORTH, BTN_WEST}, {ABS_X, ABS_Y}, {}, {}});
+    keyboard_ = std::make_unique<VirtualDevice>(VirtualDeviceShape{
+        "e2e keyboard", {KEY_ESC, KEY_A, KEY_B, KEY_SPACE, KEY_LEFTCTRL, KEY_LEFTSHIFT, KEY_ENTER}, {}, {}, {}});
+    mouse_ = std::make_unique<VirtualDevice>(VirtualDeviceShape{
+        "e2e mouse", {BTN_LEFT, BTN_RIGHT, BTN_MIDDLE, BTN_SIDE, BTN_EXTRA}, {}, {REL_X, REL_Y, REL_WHEEL}, {}});
+  }
+
+  void TearDown() override {
+    if (!dir_.empty()) {
+      std::error_code ignored;
+      std::filesystem::remove_all(dir_, ignored);
+    }
+  }
+
+  std::filesystem::path ConfigHome() const { return dir_ / "config"; }
+  std::filesystem::path SettingsFile() const { return ConfigHome() / "Zeq Software" / "Pivrel.conf"; }
+
+  std::unique_ptr<PivrelRun> Start() {
+    return std::make_unique<PivrelRun>(PIVREL_BINARY, ConfigHome(),
+                                       dir_ / ("script" + std::to_string(++runs_) + ".txt"));
+  }
+
+  // "Bind", then a held controller button must come out of the program's
+  // virtual device as a press and a release of `code`, and nothing else.
+  void BindAndRelay(PivrelRun& run, int pad_button, int code) {
+    ASSERT_TRUE(Did(run, "click Button1"));
+    ASSERT_TRUE(Did(run, "wait Button1 Unbind"));
+    const std::string node = FindEventNodeByName(kOutputDeviceName);
+    ASSERT_FALSE(node.empty()) << "no input device named '" << kOutputDeviceName << "'";
+    EventReader output(node);  // before the press: only open readers get events
+
+    std::vector<std::pair<int, int>> keys;  // (code, value) of EV_KEY events
+    const auto read_key = [&](Clock::time_point deadline) {
+      while (Clock::now() < deadline) {
+        if (auto ev = output.Next(milliseconds(100)); ev && ev->type == EV_KEY) {
+          keys.emplace_back(ev->code, ev->value);
+          return;
+        }
+      }
+    };
+    // Held 200 ms, and until the press has come out: a relay tick that a
+    // busy machine delays must not turn into a missed press.
+    const auto pressed_at = Clock::now();
+    pad_->Press(pad_button);
+    read_key(pressed_at + seconds(10));
+    std::this_thread::sleep_until(pressed_at + milliseconds(200));
+    pad_->Release(pad_button);
+    read_key(Clock::now() + seconds(10));
+    for (const auto& ev : output.Drain(milliseconds(300))) {
+      if (ev.type == EV_KEY) keys.emplace_back(ev.code, ev.value);
+    }
+    const std::vector<std::pair<int, int>> expected = {{code, 1}, {code, 0}};
+    EXPECT_EQ(keys, expected);
+  }
+
+  void Quit(std::unique_ptr<PivrelRun> run) {
+    ASSERT_TRUE(Did(*run, "quit"));
+    EXPECT_EQ(run->WaitForExit(kExitTimeout), 0) << run->Error();
+  }
+
+  std::filesystem::path dir_;
+  int runs_ = 0;
+  std::unique_ptr<VirtualDevice> pad_;
+  std::unique_ptr<VirtualDevice> keyboard_;
+  std::unique_ptr<VirtualDevice> mouse_;
+};
+
+// Capture both halves of a binding, relay through it, quit; start again:
+// the binding is restored from the settings and relays again.
+TEST_P(EndToEndTest, CapturesRelaysAndRestoresTheBinding) {
+  const BindingCase& c = GetParam();
+  VirtualDevice& capture_device = c.on_mouse ? *mouse_ : *keyboard_;
+  const int emitted = c.captured_code;  // the bound code is what comes out
+
+  {
+    auto run = Start();
+    ASSERT_TRUE(Did(*run, "wait main-shown", kStartTimeout));
+    EXPECT_EQ(Shown(*run, "Label2"), "");  // nothing bound yet
+    EXPECT_EQ(Shown(*run, "Label1"), "");
+
+    ASSERT_TRUE(Did(*run, "click Button2"));
+    ASSERT_TRUE(Did(*run, "wait prompt-shown"));
+    pad_->Press(c.pad_button);
+    ASSERT_TRUE(Did(*run, std::string("wait Label2 ") + c.joy_label));
+    ASSERT_TRUE(Did(*run, "wait prompt-hidden"));
+    pad_->Release(c.pad_button);
+
+    ASSERT_TRUE(Did(*run, "click Button3"));
+    ASSERT_TRUE(Did(*run, "wait prompt-shown"));
+    capture_device.Press(c.captured_code);
+    ASSERT_TRUE(Did(*run, std::string("wait Label1 ") + c.key_label));
+    ASSERT_TRUE(Did(*run, "wait prompt-hidden"));
+    capture_device.Release(c.captured_code);
+
+    BindAndRelay(*run, c.pad_button, emitted);
+    Quit(std::move(run));
+  }
+  if (HasFatalFailure()) return;
+
+  const auto stored = ReadIni(SettingsFile());
+  for (const auto& [name, value] : c.stored) {
+    const auto found = stored.find(name);
+    ASSERT_NE(found, stored.end()) << name << " missing from " << SettingsFile();
+    EXPECT_EQ(found->second, value) << name;
+  }
+
+  {
+    auto run = Start();
+    ASSERT_TRUE(Did(*run, "wait main-shown", kStartTimeout));
+    EXPECT_EQ(Shown(*run, "Label2"), c.joy_label);
+    EXPECT_EQ(Shown(*run, "Label1"), c.key_label);
+    BindAndRelay(*run, c.pad_button, emitted);
+    Quit(std::move(run));
+  }
+  // The second run changed nothing.
+  EXPECT_EQ(ReadIni(SettingsFile()), stored);
+}
+
+// Controller buttons count in the kernel's joystick order over the buttons
+// the pad has: BTN_SOUTH 0, BTN_EAST 1, BTN_NORTH 2, BTN_WEST 3.
+INSTANTIATE_TEST_SUITE_P(
+    Bindings, EndToEndTest,
+    ::testing::Values(
+        BindingCase{"KeyboardKey", BTN_NORTH, "Joy 02", false, KEY_LEFTCTRL, "Key 0x1d",
+                    {{"Jbutton", "02"}, {"Keyboardkey", "0x1d"}, {"Default%20device", "Keyboard"}}},
+        BindingCase{"MouseButton", BTN_WEST, "Joy 03", true, BTN_SIDE, "Mouse 03",
+                    {{"Jbutton", "03"}, {"MouseButton", "3"}, {"Default%20device", "Mouse"}}}),
+    [](const ::testing::TestParamInfo<BindingCase>& param_info) { return std::string(param_info.param.name); });
+
+}  // namespace
+}  // namespace pivrel::testing
