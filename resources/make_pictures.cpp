@@ -1,6 +1,7 @@
-// Paints the program's icon (16, 32 and 48 px PNG) and its splash picture
-// (a 328 x 247 colour baseline JPEG) into the folder given as the only
-// argument. Runs at build time on Qt's offscreen platform, so the pictures
+// Paints the program's icon (16, 32 and 48 px PNG, embedded in the program;
+// 128 and 256 px for the desktop's icon theme and software centres) and its
+// splash picture (a 328 x 247 colour baseline JPEG) into the folder given as
+// the only argument. Runs at build time on Qt's offscreen platform, so the pictures
 // are made by the project and need no drawing program.
 //
 // The motif: a round controller button with radio waves leaving it, in the
@@ -134,7 +135,7 @@ int main(int argc, char** argv) {
     return 1;
   }
   bool ok = true;
-  for (int size : {16, 32, 48}) ok = Save(Icon(size), out.filePath(QString("icon-%1.png").arg(size)), "png") && ok;
+  for (int size : {16, 32, 48, 128, 256}) ok = Save(Icon(size), out.filePath(QString("icon-%1.png").arg(size)), "png") && ok;
   ok = Save(Splash(), out.filePath("splash.jpg"), "jpg") && ok;
   return ok ? 0 : 1;
 }

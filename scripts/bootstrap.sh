@@ -15,6 +15,8 @@ packages=(
   # tests and benchmarks
   googletest libgtest-dev libgmock-dev libbenchmark-dev
   xvfb trayer
+  # packaging checks
+  desktop-file-utils appstream dpkg-dev groff-base file
   # fonts the windows ask for: Tahoma (Wine's), and Arial's metric twin
   fonts-wine fonts-liberation
   # sounds: playback through the desktop sound server, and the private
