@@ -62,8 +62,6 @@ struct DiResult {
   constexpr bool Succeeded() const { return code >= 0; }
 };
 
-constexpr bool Failed(const DiResult& r) { return r.Failed(); }
-
 // Human-readable form for diagnostics: "DIERR_UNPLUGGED (read: No such device)".
 std::string DescribeResult(const DiResult& result);
 

@@ -11,6 +11,9 @@ using namespace platform;
 
 namespace {
 
+constexpr Capture::BindingKind kKeyBinding{"Key ", "Keyboard", "Keyboardkey", &AppState::BoundKeyCode};
+constexpr Capture::BindingKind kMouseBinding{"Mouse 0", "Mouse", "MouseButton", &AppState::BoundMouseButton};
+
 // Buttons numbered 100 and above have three digits, which the two-digit
 // binding cannot name: they are never bound.
 constexpr int kBindableButtons = 100;
@@ -115,42 +118,27 @@ void Capture::CaptureKeyOrMouseButton() {
     if (keys[code] & kPressedBit) {
       char text[8];
       std::snprintf(text, sizeof text, "0x%02x", code);
-      BindKey(text);
+      BindKeyOrMouseButton(kKeyBinding, text);
       break;  // the lowest held key is the one bound
     }
   }
   // Each held mouse button binds itself, after any key: the highest wins.
   for (int button = 0; button < 5; ++button) {
-    if (mouse.rgbButtons[button] & kPressedBit) BindMouseButton(std::to_string(button).c_str());
+    if (mouse.rgbButtons[button] & kPressedBit) {
+      BindKeyOrMouseButton(kMouseBinding, std::to_string(button).c_str());
+    }
   }
 }
 
-void Capture::BindKey(const char* text) {
+void Capture::BindKeyOrMouseButton(const BindingKind& kind, const char* text) {
   controls_.SetTimerEnabled(WindowTimer::SetTimer2, false);
-  windows_.SetKeyLabel(std::string("Key ") + text);
-  state_.BoundKeyCode = text;
-  state_.TargetDevice = "Keyboard";
-  ApplyBinding(state_.TargetDevice, state_.BoundKeyCode, state_.Output, errors_);
+  windows_.SetKeyLabel(std::string(kind.label_prefix) + text);
+  state_.*kind.code_text = text;
+  state_.TargetDevice = kind.device;
+  ApplyBinding(state_.TargetDevice, state_.*kind.code_text, state_.Output, errors_);
   try {
-    store_("Default device", "Keyboard");
-    store_("Keyboardkey", text);
-  } catch (...) {
-    store_failed_ = true;
-    windows_.ClosePrompt();
-    throw;
-  }
-  windows_.ClosePrompt();
-}
-
-void Capture::BindMouseButton(const char* text) {
-  controls_.SetTimerEnabled(WindowTimer::SetTimer2, false);
-  windows_.SetKeyLabel(std::string("Mouse 0") + text);
-  state_.BoundMouseButton = text;
-  state_.TargetDevice = "Mouse";
-  ApplyBinding(state_.TargetDevice, state_.BoundMouseButton, state_.Output, errors_);
-  try {
-    store_("Default device", "Mouse");
-    store_("MouseButton", text);
+    store_("Default device", kind.device);
+    store_(kind.setting, text);
   } catch (...) {
     store_failed_ = true;
     windows_.ClosePrompt();

@@ -66,11 +66,18 @@ class Capture {
   // after its prompt closed ends without touching a device.
   void Shutdown() { shutting_down_ = true; }
 
+  // What binding a key and binding a mouse button differ in.
+  struct BindingKind {
+    const char* label_prefix;           // of Label1: "Key ", "Mouse 0"
+    const char* device;                 // TargetDevice and "Default device"
+    const char* setting;                // the stored value's name
+    std::string AppState::*code_text;   // BoundKeyCode or BoundMouseButton
+  };
+
  private:
   void EndButtonCapture();
   void BindJoystickButton(const char* text);
-  void BindKey(const char* text);
-  void BindMouseButton(const char* text);
+  void BindKeyOrMouseButton(const BindingKind& kind, const char* text);
   bool ReadJoystickState(platform::DIJOYSTATE2& js);
 
   AppState& state_;

@@ -115,7 +115,6 @@ DiResult ScriptedDevice::Acquire() {
 
 DiResult ScriptedDevice::GetDeviceState(std::span<std::byte> buffer) {
   Record("GetDeviceState");
-  ++script_->get_state_calls;
   HResult r = DI_OK;
   if (!TakeQueued(DeviceOp::GetDeviceState, r)) {
     if (script_->unplugged) return DIERR_UNPLUGGED;

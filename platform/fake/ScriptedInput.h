@@ -65,7 +65,6 @@ struct DeviceScript {
   bool acquired = false;
   bool unplugged = false;
   bool released = false;  // the device object was destroyed
-  int get_state_calls = 0;
 };
 
 class ScriptedDevice final : public InputDevice {

@@ -39,9 +39,6 @@ class UinputEventSink final : public OutputSink {
   OutputMethod Method() const override { return OutputMethod::VirtualDevice; }
   std::optional<std::string> TakeFailureLine() override;
 
-  // The first write that failed, if any (kept after TakeFailureLine).
-  const std::optional<OutputFailure>& FirstWriteFailure() const { return first_failure_; }
-
   // "/dev/input/eventN" of the device as the kernel reports it; empty when
   // it cannot be found (no sysfs).
   std::string DeviceNode() const;
