@@ -10,6 +10,7 @@
 #include <QPixmap>
 #include <QPushButton>
 #include <QScreen>
+#include <QWindow>
 
 #include <cstdio>
 
@@ -21,6 +22,11 @@ namespace {
 
 // A message box of the program that is up, if any.
 QMessageBox* OpenMessageBox() { return qobject_cast<QMessageBox*>(QApplication::activeModalWidget()); }
+
+// "X Y W H", for a driver outside the program to aim at.
+QString RectText(const QRect& rect) {
+  return QStringLiteral("%1 %2 %3 %4").arg(rect.x()).arg(rect.y()).arg(rect.width()).arg(rect.height());
+}
 
 }  // namespace
 
@@ -110,26 +116,6 @@ void ScreenshotTour::Step() {
       TForm1* form1 = program_.Form1();
       Note(QStringLiteral("tray host: %1").arg(QSystemTrayIcon::isSystemTrayAvailable() ? "yes" : "no"));
       Note(QStringLiteral("tray icon shown: %1").arg(form1->TrayIcon1->isVisible() ? "yes" : "no"));
-      form1->showMinimized();
-      stage_ = Stage::Minimised;
-      since_.start();
-      return;
-    }
-    case Stage::Minimised: {
-      if (since_.elapsed() < kSettle) return;
-      TForm1* form1 = program_.Form1();
-      Note(QStringLiteral("minimised into the tray: %1").arg(form1->isHidden() ? "yes" : "no"));
-      // The host reports a double click on the icon.
-      emit form1->TrayIcon1->activated(QSystemTrayIcon::DoubleClick);
-      stage_ = Stage::Restored;
-      since_.start();
-      return;
-    }
-    case Stage::Restored: {
-      if (since_.elapsed() < kSettle) return;
-      TForm1* form1 = program_.Form1();
-      Note(QStringLiteral("restored by a double click: %1")
-               .arg(form1->isVisible() && !form1->isMinimized() ? "yes" : "no"));
       stage_ = Stage::Done;
       timer_.stop();
       form1->Exit1->trigger();
@@ -204,6 +190,14 @@ bool ScriptRunner::Run(const QString& command) {
   };
   auto* button = qobject_cast<QPushButton*>(control(what));
   QWidget* shown = control(what);
+  QAction* item = nullptr;  // a tray menu item named by `what`
+  for (QAction* action : form1->PopupMenu1->actions()) {
+    if (!what.isEmpty() && action->objectName() == what) item = action;
+  }
+  // Whether the window system has put `widget` on the screen, not only Qt.
+  const auto exposed = [](QWidget* widget) {
+    return widget->isVisible() && widget->windowHandle() != nullptr && widget->windowHandle()->isExposed();
+  };
 
   if (verb == u"click" && button != nullptr && text.isEmpty()) {
     // Queued: a click may open a modal window, which must not run inside
@@ -217,6 +211,26 @@ bool ScriptRunner::Run(const QString& command) {
     if (caption(shown) != text) return false;
   } else if (verb == u"show" && shown != nullptr && text.isEmpty()) {
     Report(what + u'=' + caption(shown));
+  } else if (verb == u"minimise" && what.isEmpty()) {
+    form1->showMinimized();
+  } else if (verb == u"wait" && what == u"main-hidden" && text.isEmpty()) {
+    if (!form1->ShownOnce() || !form1->isHidden()) return false;
+  } else if (verb == u"wait" && what == u"main-restored" && text.isEmpty()) {
+    // Active too: the focus it was given has arrived, and no late focus
+    // change can close a menu opened next.
+    if (!exposed(form1) || form1->isMinimized() || !form1->isActiveWindow()) return false;
+  } else if (verb == u"wait" && what == u"tray-icon" && text.isEmpty()) {
+    if (!form1->TrayIcon1->isVisible() || !QSystemTrayIcon::isSystemTrayAvailable()) return false;
+  } else if (verb == u"wait" && (what == u"menu-shown" || what == u"menu-hidden") && text.isEmpty()) {
+    if (exposed(form1->PopupMenu1) != (what == u"menu-shown")) return false;
+  } else if (verb == u"show" && what == u"Form1" && text.isEmpty()) {
+    const char* state = form1->isHidden() ? "hidden" : form1->isMinimized() ? "minimised" : "shown";
+    Report(what + u'=' + QString::fromLatin1(state));
+  } else if (verb == u"show" && what == u"TrayIcon1" && text.isEmpty()) {
+    Report(what + u'=' + RectText(form1->TrayIcon1->geometry()));
+  } else if (verb == u"show" && item != nullptr && form1->PopupMenu1->isVisible() && text.isEmpty()) {
+    const QRect local = form1->PopupMenu1->actionGeometry(item);
+    Report(what + u'=' + RectText(QRect(form1->PopupMenu1->mapToGlobal(local.topLeft()), local.size())));
   } else if (verb == u"quit" && what.isEmpty()) {
     Report(QStringLiteral("done ") + command);
     stopped_ = true;

@@ -28,16 +28,17 @@ class QuitAfter {
 // Saves PNG screenshots of what the program puts on the screen into a
 // folder: box.png (the first message box, if any), splash.png, main.png (the
 // main window), prompt.png (the prompt window, shown directly with the
-// controller prompt) and screen.png (the whole screen, tray included). Then
-// minimises the main window and restores it with a double click on the tray
-// icon, writing what happened to tray.txt, and ends the run through "Exit".
-// Needs a real window system (X11).
+// controller prompt) and screen.png (the whole screen, tray included),
+// writes whether there is a tray host and the icon is shown to tray.txt, and
+// ends the run through "Exit". Needs a real window system (X11). The tray
+// icon's own behaviour is tested with real pointer input elsewhere
+// (tests/app/TrayHostTest.cpp).
 class ScreenshotTour {
  public:
   ScreenshotTour(Program& program, QString folder);
 
  private:
-  enum class Stage { WaitForWindows, Main, Prompt, Minimised, Restored, Done };
+  enum class Stage { WaitForWindows, Main, Prompt, Done };
   void Step();
   bool Save(const QRect& area, const char* name);
   void Note(const QString& line);
@@ -65,6 +66,26 @@ class ScreenshotTour {
 //   wait Label1|Label2|Button1 TEXT  the control shows exactly TEXT
 //   show Label1|Label2|Button1       reports "Label1=TEXT" and so on
 //   quit                             ends the run as the tray's "Exit"
+//
+// For tests of the tray icon, which drive the icon and its menu with real
+// pointer input or through the tray host:
+//
+//   minimise                         minimises the main window, as its
+//                                    minimise box does
+//   wait main-hidden                 the main window is off the screen
+//   wait main-restored               the main window is on the screen (the
+//                                    window system shows it), not minimised,
+//                                    and the active window
+//   wait tray-icon                   the icon is shown and a tray host is there
+//   wait menu-shown|menu-hidden      the tray menu is open (on the screen) or not
+//   show Form1                       reports "Form1=hidden", "Form1=minimised"
+//                                    or "Form1=shown"
+//   show TrayIcon1                   reports "TrayIcon1=X Y W H": the icon's
+//                                    place on the screen, as the host reports
+//                                    it (all 0 when the host does not tell)
+//   show Visitus1|Info1|Exit1        reports "Exit1=X Y W H" and so on: the
+//                                    item's place on the screen; only while
+//                                    the menu is open
 //
 // A message box that comes up is reported as "box <text>" and dismissed, as
 // a user would click OK.

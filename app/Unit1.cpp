@@ -7,6 +7,7 @@
 #include <QDesktopServices>
 #include <QIcon>
 #include <QKeyEvent>
+#include <QMouseEvent>
 #include <QScrollBar>
 #include <QTextCursor>
 #include <QUrl>
@@ -101,6 +102,17 @@ bool RestoresWindow(QSystemTrayIcon::ActivationReason reason, bool status_notifi
     case QSystemTrayIcon::DoubleClick: return true;
     case QSystemTrayIcon::Trigger: return status_notifier_host;
     default: return false;
+  }
+}
+
+TrayMouseAction TrayMouseActionFor(QEvent::Type type, Qt::MouseButton button) {
+  const bool counted = button == Qt::LeftButton || button == Qt::RightButton || button == Qt::MiddleButton;
+  switch (type) {
+    case QEvent::MouseButtonPress: return button == Qt::RightButton ? TrayMouseAction::Swallow : TrayMouseAction::PassOn;
+    case QEvent::MouseButtonRelease:
+      return button == Qt::RightButton ? TrayMouseAction::OpenMenu : TrayMouseAction::PassOn;
+    case QEvent::MouseButtonDblClick: return counted ? TrayMouseAction::Restore : TrayMouseAction::PassOn;
+    default: return TrayMouseAction::PassOn;
   }
 }
 
@@ -242,12 +254,13 @@ void TForm1::CreateTray() {
   QObject::connect(Visitus1, &QAction::triggered, this, [this] { Handle([this] { Visitus1Click(); }); });
   QObject::connect(Info1, &QAction::triggered, this, [this] { Handle([this] { Info1Click(); }); });
   QObject::connect(Exit1, &QAction::triggered, this, [this] { Handle([this] { Exit1Click(); }); });
+  // The program's active window comes to the front before the menu opens.
+  // It already has the focus; asking for it again would race the menu's
+  // own grab and could close the menu as it opens.
   QObject::connect(PopupMenu1, &QMenu::aboutToShow, this, [] {
-    if (QWidget* active = QApplication::activeWindow()) {
-      active->raise();
-      active->activateWindow();
-    }
+    if (QWidget* active = QApplication::activeWindow()) active->raise();
   });
+
 
   TrayIcon1 = new QSystemTrayIcon(ProgramIcon(), this);
   TrayIcon1->setObjectName("TrayIcon1");
@@ -260,6 +273,9 @@ void TForm1::CreateTray() {
   tray_host_ = QSystemTrayIcon::isSystemTrayAvailable();
   status_notifier_host_ = tray_host_ && StatusNotifierHostRunning();
   TrayIcon1->show();
+  // Qt embeds the icon as a widget of its own, created and re-created as
+  // hosts come and go; watching the application finds it every time.
+  qApp->installEventFilter(this);
 
   // A tray host may start after the program (or go away): look again now
   // and then; the icon appears as soon as there is one.
@@ -274,8 +290,14 @@ void TForm1::CheckTrayHost() {
   const bool available = QSystemTrayIcon::isSystemTrayAvailable();
   if (available && !tray_host_) {
     status_notifier_host_ = StatusNotifierHostRunning();
-    TrayIcon1->hide();  // registers the icon again, with the new host
-    TrayIcon1->show();
+    // Qt docks an embedded icon by itself (it then has a place on the
+    // screen); one offered over D-Bus must be offered again to a host that
+    // came later. Offering it again closes an open menu: wait for that.
+    if (TrayIcon1->geometry().isEmpty()) {
+      if (PopupMenu1->isVisible()) return;
+      TrayIcon1->hide();
+      TrayIcon1->show();
+    }
   }
   if (!available && tray_host_ && shown_once_ && !closed_ && isHidden()) {
     // The host went away with the window in it: bring the window back to
@@ -470,6 +492,34 @@ void TForm1::closeEvent(QCloseEvent* event) {
   tray_check_->stop();
   Handle([this] { FormClose(); });
   if (context_.terminate) context_.terminate();
+}
+
+bool TForm1::eventFilter(QObject* watched, QEvent* event) {
+  const QEvent::Type type = event->type();
+  if (type != QEvent::MouseButtonPress && type != QEvent::MouseButtonRelease && type != QEvent::MouseButtonDblClick) {
+    return false;
+  }
+  // The icon Qt embeds into an X11 tray; StatusNotifier hosts handle clicks
+  // themselves and never send these.
+  if (!watched->isWidgetType() || watched->objectName() != u"QSystemTrayIconSys") return false;
+  const auto* mouse = static_cast<QMouseEvent*>(event);
+  switch (TrayMouseActionFor(type, mouse->button())) {
+    case TrayMouseAction::PassOn: return false;
+    case TrayMouseAction::Swallow: return true;
+    case TrayMouseAction::OpenMenu: {
+      // Once the release has been delivered: a popup opened inside the
+      // delivery of a mouse event can be closed again by it.
+      const QPoint at = mouse->globalPosition().toPoint();
+      QTimer::singleShot(0, this, [this, at] {
+        if (!closed_) PopupMenu1->popup(at);
+      });
+      return true;
+    }
+    case TrayMouseAction::Restore:
+      Handle([this] { RestoreFromTray(); });
+      return true;
+  }
+  return false;
 }
 
 void TForm1::changeEvent(QEvent* event) {

@@ -56,6 +56,13 @@ QIcon ProgramIcon();
 // double clicks.
 bool RestoresWindow(QSystemTrayIcon::ActivationReason reason, bool status_notifier_host);
 
+// What a mouse event on the icon does in an X11 embedding tray, where the
+// program sees the clicks itself: the menu opens when the right button is
+// let go (Qt alone opens it on the press), and a double click of the left,
+// right or middle button restores the window (Qt alone counts the left one).
+enum class TrayMouseAction { PassOn, Swallow, OpenMenu, Restore };
+TrayMouseAction TrayMouseActionFor(QEvent::Type type, Qt::MouseButton button);
+
 // What the main window is given by the run that owns it. Everything must
 // outlive the window.
 struct Form1Context {
@@ -173,6 +180,8 @@ class TForm1 final : public QWidget,
  protected:
   void closeEvent(QCloseEvent* event) override;
   void changeEvent(QEvent* event) override;
+  // Watches the embedded tray icon's mouse events (see TrayMouseActionFor).
+  bool eventFilter(QObject* watched, QEvent* event) override;
 
  private:
   QTimer* TimerOf(relay::WindowTimer timer) const;

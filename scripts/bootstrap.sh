@@ -14,7 +14,7 @@ packages=(
   qt6-base-dev
   # tests and benchmarks
   googletest libgtest-dev libgmock-dev libbenchmark-dev
-  xvfb trayer
+  xvfb trayer xdotool
   # packaging checks
   desktop-file-utils appstream dpkg-dev groff-base file
   # fonts the windows ask for: Tahoma (Wine's), and Arial's metric twin

@@ -237,6 +237,30 @@ TEST_F(MainWindowTest, TrayActivationRestoresOnlyOnDoubleClickOrAHostsSingleActi
         << "reason " << c.reason << " host " << c.status_notifier_host;
   }
 
+  // Clicks on an embedded icon: the menu on the right button's release, a
+  // restore on a double click of any of the three buttons.
+  using app::TrayMouseAction;
+  struct Click {
+    QEvent::Type type;
+    Qt::MouseButton button;
+    TrayMouseAction action;
+  };
+  const Click clicks[] = {
+      {QEvent::MouseButtonPress, Qt::RightButton, TrayMouseAction::Swallow},
+      {QEvent::MouseButtonRelease, Qt::RightButton, TrayMouseAction::OpenMenu},
+      {QEvent::MouseButtonPress, Qt::LeftButton, TrayMouseAction::PassOn},
+      {QEvent::MouseButtonRelease, Qt::LeftButton, TrayMouseAction::PassOn},
+      {QEvent::MouseButtonPress, Qt::MiddleButton, TrayMouseAction::PassOn},
+      {QEvent::MouseButtonDblClick, Qt::LeftButton, TrayMouseAction::Restore},
+      {QEvent::MouseButtonDblClick, Qt::RightButton, TrayMouseAction::Restore},
+      {QEvent::MouseButtonDblClick, Qt::MiddleButton, TrayMouseAction::Restore},
+      {QEvent::MouseButtonDblClick, Qt::BackButton, TrayMouseAction::PassOn},
+      {QEvent::MouseMove, Qt::NoButton, TrayMouseAction::PassOn},
+  };
+  for (const Click& c : clicks) {
+    EXPECT_EQ(app::TrayMouseActionFor(c.type, c.button), c.action) << "event " << c.type << " button " << c.button;
+  }
+
   // Through the icon itself (no StatusNotifier host here).
   AddPad();
   StartWithQuickSplash();

@@ -1,9 +1,10 @@
 #!/usr/bin/env bash
 # Starts the real program under Xvfb with an empty configuration, and a tray
 # host (trayer) a moment later, lets it save screenshots of its windows into
-# OUTPUT_FOLDER (box.png, splash.png, main.png, prompt.png, screen.png) and
-# minimise into the tray and come back, and checks that it ended with 0, that
-# each picture has its window's size and that the tray worked.
+# OUTPUT_FOLDER (box.png, splash.png, main.png, prompt.png, screen.png), and
+# checks that it ended with 0, that each picture has its window's size and
+# that it found the tray host. The tray icon's behaviour under real clicks is
+# the test app_tray_xembed.
 #
 #   screenshots.sh PIVREL_BINARY OUTPUT_FOLDER
 set -euo pipefail
@@ -72,7 +73,7 @@ check splash.png 328x247
 check main.png 151x213
 check prompt.png 219x32
 check screen.png 1024x768
-for line in "tray host: yes" "tray icon shown: yes" "minimised into the tray: yes" "restored by a double click: yes"; do
+for line in "tray host: yes" "tray icon shown: yes"; do
   if grep -qxF "$line" "$out/tray.txt" 2>/dev/null; then echo "ok: $line"; else echo "FAIL: not \"$line\""; failed=1; fi
 done
 # No controller on this machine: the start shows "Joystick not found." first.

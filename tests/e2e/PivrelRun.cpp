@@ -7,9 +7,11 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstring>
 #include <stdexcept>
 #include <thread>
+#include <utility>
 
 extern char** environ;
 
@@ -20,26 +22,42 @@ using std::chrono::milliseconds;
 
 PivrelRun::PivrelRun(const std::string& binary, const std::filesystem::path& config_home,
                      const std::filesystem::path& script)
-    : script_path_(script) {
+    : PivrelRun(binary, config_home, script, PivrelRunOptions{}) {}
+
+PivrelRun::PivrelRun(const std::string& binary, const std::filesystem::path& config_home,
+                     const std::filesystem::path& script, PivrelRunOptions options)
+    : script_path_(script), while_waiting_(std::move(options.while_waiting)) {
+  const auto name_of = [](const std::string& entry) { return entry.substr(0, entry.find('=')); };
+  for (const auto& entry : options.environment) {
+    const std::string name = name_of(entry);
+    if (name == "QT_QPA_PLATFORM" || name == "XDG_CONFIG_HOME" || name == "PIVREL_TEST_SCRIPT") {
+      throw std::invalid_argument(name + " is set by PivrelRun itself");
+    }
+  }
   script_.open(script_path_, std::ios::trunc);
   if (!script_) throw std::runtime_error("cannot write " + script_path_.string());
   int pipe_fds[2];
   if (::pipe2(pipe_fds, O_CLOEXEC) != 0) throw std::runtime_error(std::string("pipe2: ") + std::strerror(errno));
   out_fd_ = pipe_fds[0];
 
+  const auto given = [&](const std::string& name) {
+    return std::any_of(options.environment.begin(), options.environment.end(),
+                       [&](const std::string& entry) { return name_of(entry) == name; });
+  };
   std::vector<std::string> env;
   for (char** entry = environ; *entry != nullptr; ++entry) {
     const std::string text = *entry;
-    const std::string name = text.substr(0, text.find('='));
+    const std::string name = name_of(text);
     if (name == "DISPLAY" || name == "WAYLAND_DISPLAY" || name == "QT_QPA_PLATFORM" || name == "XDG_CONFIG_HOME" ||
-        name.rfind("PIVREL_", 0) == 0) {
+        name.rfind("PIVREL_", 0) == 0 || given(name)) {
       continue;
     }
     env.push_back(text);
   }
-  env.push_back("QT_QPA_PLATFORM=offscreen");
+  env.push_back("QT_QPA_PLATFORM=" + options.platform);
   env.push_back("XDG_CONFIG_HOME=" + config_home.string());
   env.push_back("PIVREL_TEST_SCRIPT=" + script_path_.string());
+  env.insert(env.end(), options.environment.begin(), options.environment.end());
   std::vector<char*> envp;
   for (auto& text : env) envp.push_back(text.data());
   envp.push_back(nullptr);
@@ -87,14 +105,14 @@ bool PivrelRun::Expect(const std::string& wanted, std::chrono::seconds timeout) 
       buffer_.erase(0, end + 1);
       lines_.push_back(line);
       if (line == wanted) return true;
-      if (line.rfind("error ", 0) == 0 || line.rfind("box ", 0) == 0) {
+      const bool allowed = std::find(allowed_boxes_.begin(), allowed_boxes_.end(), line) != allowed_boxes_.end();
+      if (line.rfind("error ", 0) == 0 || (line.rfind("box ", 0) == 0 && !allowed)) {
         return Fail("waiting for '" + wanted + "': " + line);
       }
     }
     const auto left = std::chrono::duration_cast<milliseconds>(deadline - Clock::now()).count();
     if (left <= 0) return Fail("timed out waiting for '" + wanted + "'");
-    pollfd p{out_fd_, POLLIN, 0};
-    if (::poll(&p, 1, static_cast<int>(left)) <= 0) continue;
+    if (!WaitReadable(out_fd_, left)) continue;
     char chunk[512];
     const ssize_t n = ::read(out_fd_, chunk, sizeof chunk);
     if (n <= 0) return Fail("the program ended while waiting for '" + wanted + "'");
@@ -112,6 +130,15 @@ std::optional<std::string> PivrelRun::Show(const std::string& control, std::chro
   return std::nullopt;
 }
 
+bool PivrelRun::WaitReadable(int fd, long long timeout_ms) {
+  // Without a hook one poll does; with one, slices short enough for it.
+  const long long slice = while_waiting_ ? std::min(timeout_ms, 20LL) : timeout_ms;
+  pollfd p{fd, POLLIN, 0};
+  const bool readable = ::poll(&p, 1, static_cast<int>(slice)) > 0;
+  if (while_waiting_) while_waiting_();
+  return readable;
+}
+
 int PivrelRun::WaitForExit(std::chrono::seconds timeout) {
   const auto deadline = Clock::now() + timeout;
   int status = 0;
@@ -120,7 +147,12 @@ int PivrelRun::WaitForExit(std::chrono::seconds timeout) {
       Fail("the program did not end");
       return -1;  // the destructor kills it
     }
-    std::this_thread::sleep_for(milliseconds(50));
+    if (while_waiting_) {
+      while_waiting_();
+      std::this_thread::sleep_for(milliseconds(10));
+    } else {
+      std::this_thread::sleep_for(milliseconds(50));
+    }
   }
   pid_ = -1;
   if (WIFEXITED(status)) return WEXITSTATUS(status);

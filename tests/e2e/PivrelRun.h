@@ -9,11 +9,26 @@
 #include <chrono>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <optional>
 #include <string>
 #include <vector>
 
 namespace pivrel::testing {
+
+// How the program is started, where a test needs more than the default.
+struct PivrelRunOptions {
+  // The Qt platform plugin. "offscreen" needs no window system; any other
+  // wants DISPLAY (or WAYLAND_DISPLAY) in `environment`.
+  std::string platform = "offscreen";
+  // "NAME=VALUE" entries given to the program last; each replaces what the
+  // program would otherwise inherit under that name.
+  std::vector<std::string> environment;
+  // Called at least every 20 ms while a call waits for the program: for a
+  // test that serves the program on its own thread (a D-Bus service that
+  // the program calls synchronously would otherwise stall both).
+  std::function<void()> while_waiting;
+};
 
 class PivrelRun {
  public:
@@ -23,6 +38,12 @@ class PivrelRun {
   // hooks. Throws std::runtime_error when the program cannot be started.
   PivrelRun(const std::string& binary, const std::filesystem::path& config_home,
             const std::filesystem::path& script);
+  // The same with the platform, more environment and a waiting hook from
+  // `options`. Throws std::invalid_argument when `options.environment` names
+  // QT_QPA_PLATFORM, XDG_CONFIG_HOME or PIVREL_TEST_SCRIPT, which are set
+  // from the arguments.
+  PivrelRun(const std::string& binary, const std::filesystem::path& config_home,
+            const std::filesystem::path& script, PivrelRunOptions options);
   // Kills the program if it is still running.
   ~PivrelRun();
 
@@ -32,8 +53,13 @@ class PivrelRun {
   // Hands the program one command and waits until it reports it done.
   bool Do(const std::string& command, std::chrono::seconds timeout);
   // Waits for the line `wanted` on the program's stdout. A failed command,
-  // a message box or the end of the program fails at once.
+  // a message box (other than an allowed one) or the end of the program
+  // fails at once.
   bool Expect(const std::string& wanted, std::chrono::seconds timeout);
+  // A message box with exactly `text` may come up from now on without
+  // failing the waits (the program dismisses it); e.g. "Joystick not found."
+  // on a machine that may or may not have a controller.
+  void AllowBox(const std::string& text) { allowed_boxes_.push_back("box " + text); }
   // What the program reported for "show <control>"; nothing on failure.
   std::optional<std::string> Show(const std::string& control, std::chrono::seconds timeout);
   // The exit status once the program has ended (128 + signal when killed by
@@ -45,6 +71,9 @@ class PivrelRun {
 
  private:
   bool Fail(const std::string& why);
+  // Waits up to `timeout_ms` for `fd` to be readable, calling the waiting
+  // hook meanwhile; true when it is.
+  bool WaitReadable(int fd, long long timeout_ms);
 
   std::filesystem::path script_path_;
   std::ofstream script_;
@@ -53,6 +82,8 @@ class PivrelRun {
   std::string buffer_;
   std::vector<std::string> lines_;
   std::string error_;
+  std::vector<std::string> allowed_boxes_;
+  std::function<void()> while_waiting_;
 };
 
 }  // namespace pivrel::testing

@@ -1,0 +1,623 @@
+// The real `pivrel` program's tray icon and menu with both kinds of tray
+// host, on a private X server and a private session bus:
+//
+// - an XEmbed tray (trayer), driven with real X pointer events (xdotool):
+//   minimising hides the window, a single click leaves it hidden, a left or
+//   middle double click brings it back, the right button opens the menu when
+//   it is let go, and the menu's "Exit" ends the program with 0;
+// - a StatusNotifier host that this test plays itself over D-Bus: the
+//   program registers its item, whose icon, title and menu are what a host
+//   shows; an activation brings the minimised window back; the menu read
+//   through dbusmenu has the three items in order, and "clicked" on "Exit"
+//   ends the program with 0.
+//
+// The program is driven through its script hook (PIVREL_TEST_SCRIPT), which
+// only minimises the window and reports where things are; every click comes
+// from outside the program.
+#include <QCoreApplication>
+#include <QDBusArgument>
+#include <QDBusConnection>
+#include <QDBusConnectionInterface>
+#include <QDBusContext>
+#include <QDBusMessage>
+#include <QDBusMetaType>
+#include <QDBusObjectPath>
+#include <QDBusPendingCall>
+#include <QDBusPendingCallWatcher>
+#include <QDBusVariant>
+#include <QDateTime>
+#include <QDir>
+#include <QEventLoop>
+#include <QFile>
+#include <QImage>
+#include <QObject>
+#include <QProcess>
+#include <QRect>
+#include <QStandardPaths>
+#include <QStringList>
+#include <QTemporaryDir>
+#include <QTest>
+
+#include <gtest/gtest.h>
+#include <sys/prctl.h>
+
+#include <algorithm>
+#include <chrono>
+#include <csignal>
+#include <functional>
+#include <initializer_list>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "e2e/PivrelRun.h"
+#include "resources/Pictures.h"
+
+#ifndef PIVREL_BINARY
+#error "PIVREL_BINARY must name the program under test"
+#endif
+
+namespace pivrel::testing {
+namespace {
+
+using std::chrono::seconds;
+
+// Generous: the program runs under the sanitizers on shared cores.
+constexpr seconds kStep{90};
+constexpr int kStepMs = 90'000;
+
+// The first of `tools` that is not on the PATH, or an empty string.
+QString MissingTool(std::initializer_list<const char*> tools) {
+  for (const char* tool : tools) {
+    if (QStandardPaths::findExecutable(QString::fromLatin1(tool)).isEmpty()) return QString::fromLatin1(tool);
+  }
+  return {};
+}
+
+std::string Text(const QString& text) { return text.toStdString(); }
+
+// A program the test needs beside pivrel (X server, bus, tray host). It ends
+// with the object, and with this process should the test die first.
+class Helper {
+ public:
+  Helper(const QString& program, const QStringList& arguments, const QProcessEnvironment& environment) {
+    process_.setProcessEnvironment(environment);
+    process_.setProcessChannelMode(QProcess::SeparateChannels);
+    process_.setReadChannel(QProcess::StandardOutput);
+    process_.setChildProcessModifier([] { ::prctl(PR_SET_PDEATHSIG, SIGTERM); });
+    process_.start(program, arguments);
+  }
+  ~Helper() {
+    if (process_.state() == QProcess::NotRunning) return;
+    process_.terminate();
+    if (!process_.waitForFinished(10000)) {
+      process_.kill();
+      process_.waitForFinished(10000);
+    }
+  }
+  Helper(const Helper&) = delete;
+  Helper& operator=(const Helper&) = delete;
+
+  bool Started() { return process_.waitForStarted(10000); }
+  // The first line the program writes on its stdout; empty when none came
+  // within `timeout_ms`.
+  QString FirstLine(int timeout_ms) {
+    const bool line = QTest::qWaitFor(
+        [this] { return process_.canReadLine() || process_.state() == QProcess::NotRunning; }, timeout_ms);
+    return line && process_.canReadLine() ? QString::fromUtf8(process_.readLine()).trimmed() : QString();
+  }
+  QString ErrorOutput() { return QString::fromUtf8(process_.readAllStandardError()); }
+
+ private:
+  QProcess process_;
+};
+
+// What both tests share: a work folder (settings, runtime folder, script),
+// a private X server and a private session bus that knows no services of
+// this machine, so that nothing of the user's desktop takes part.
+class TraySession : public ::testing::Test {
+ protected:
+  void StartServers() {
+    ASSERT_TRUE(work_.isValid());
+    ASSERT_TRUE(QDir(work_.path()).mkpath("config"));
+    environment_ = QProcessEnvironment::systemEnvironment();
+
+    // Xvfb picks a free display and writes its number once it accepts clients.
+    xvfb_ = std::make_unique<Helper>(
+        "Xvfb", QStringList{"-displayfd", "1", "-screen", "0", "1024x768x24", "-nolisten", "tcp"}, environment_);
+    ASSERT_TRUE(xvfb_->Started());
+    const QString display = xvfb_->FirstLine(30000);
+    ASSERT_FALSE(display.isEmpty()) << "Xvfb did not start: " << Text(xvfb_->ErrorOutput());
+    display_ = ":" + display;
+    environment_.insert("DISPLAY", display_);
+
+    // A bus of the test's own: no activatable services, no session of the user.
+    const QString bus_config = work_.filePath("bus.conf");
+    QFile config(bus_config);
+    ASSERT_TRUE(config.open(QIODevice::WriteOnly));
+    config.write(QStringLiteral("<!DOCTYPE busconfig PUBLIC \"-//freedesktop//DTD D-Bus Bus Configuration 1.0//EN\"\n"
+                                " \"http://www.freedesktop.org/standards/dbus/1.0/busconfig.dtd\">\n"
+                                "<busconfig>\n"
+                                "  <type>session</type>\n"
+                                "  <listen>unix:dir=%1</listen>\n"
+                                "  <auth>EXTERNAL</auth>\n"
+                                "  <policy context=\"default\">\n"
+                                "    <allow send_destination=\"*\" eavesdrop=\"true\"/>\n"
+                                "    <allow eavesdrop=\"true\"/>\n"
+                                "    <allow own=\"*\"/>\n"
+                                "  </policy>\n"
+                                "</busconfig>\n")
+                     .arg(work_.path())
+                     .toUtf8());
+    config.close();
+    bus_ = std::make_unique<Helper>(
+        "dbus-daemon", QStringList{"--config-file=" + bus_config, "--nofork", "--print-address=1"}, environment_);
+    ASSERT_TRUE(bus_->Started());
+    bus_address_ = bus_->FirstLine(30000);
+    ASSERT_FALSE(bus_address_.isEmpty()) << "dbus-daemon did not start: " << Text(bus_->ErrorOutput());
+    environment_.insert("DBUS_SESSION_BUS_ADDRESS", bus_address_);
+  }
+
+  // Starts pivrel on the X server and the bus, with an empty configuration.
+  // No controller is expected here; should there be one, the start simply
+  // shows no "Joystick not found." box.
+  std::unique_ptr<PivrelRun> StartPivrel(std::function<void()> while_waiting = {}) {
+    PivrelRunOptions options;
+    options.platform = "xcb";
+    options.environment = {
+        "DISPLAY=" + Text(display_),
+        "XDG_RUNTIME_DIR=" + Text(work_.path()),
+        "DBUS_SESSION_BUS_ADDRESS=" + Text(bus_address_),
+    };
+    options.while_waiting = std::move(while_waiting);
+    auto run = std::make_unique<PivrelRun>(PIVREL_BINARY, Text(work_.filePath("config")),
+                                           Text(work_.filePath("script.txt")), std::move(options));
+    run->AllowBox("Joystick not found.");
+    return run;
+  }
+
+  // Starts a program with the session's display and bus.
+  std::unique_ptr<Helper> StartHelper(const QString& program, const QStringList& arguments) {
+    return std::make_unique<Helper>(program, arguments, environment_);
+  }
+
+  // Runs xdotool to its end: its stdout, or nothing when it failed.
+  std::optional<QString> Xdotool(const QStringList& arguments) {
+    QProcess xdotool;
+    xdotool.setProcessEnvironment(environment_);
+    xdotool.start("xdotool", arguments);
+    if (!xdotool.waitForFinished(30000) || xdotool.exitStatus() != QProcess::NormalExit ||
+        xdotool.exitCode() != 0) {
+      return std::nullopt;
+    }
+    return QString::fromUtf8(xdotool.readAllStandardOutput());
+  }
+
+  QTemporaryDir work_;
+  QProcessEnvironment environment_;
+  std::unique_ptr<Helper> xvfb_;
+  std::unique_ptr<Helper> bus_;
+  QString display_;
+  QString bus_address_;
+};
+
+// "X Y W H" as reported by the program; an empty rectangle if malformed.
+QRect ParseRect(const std::string& text) {
+  const QStringList parts = QString::fromStdString(text).split(' ');
+  if (parts.size() != 4) return {};
+  return QRect(parts[0].toInt(), parts[1].toInt(), parts[2].toInt(), parts[3].toInt());
+}
+
+// ---------------------------------------------------------------- XEmbed --
+
+class TrayXEmbed : public TraySession {
+ protected:
+  // trayer's panel, the window the icons are docked into.
+  QRect PanelGeometry() {
+    const auto ids = Xdotool({"search", "--classname", "^panel$"});
+    if (!ids) return {};
+    const QString id = ids->split('\n', Qt::SkipEmptyParts).value(0);
+    const auto shell = Xdotool({"getwindowgeometry", "--shell", id});
+    if (!shell) return {};
+    QRect panel;
+    for (const QString& line : shell->split('\n', Qt::SkipEmptyParts)) {
+      const QString name = line.section('=', 0, 0);
+      const int value = line.section('=', 1).toInt();
+      if (name == "X") panel.moveLeft(value);
+      if (name == "Y") panel.moveTop(value);
+      if (name == "WIDTH") panel.setWidth(value);
+      if (name == "HEIGHT") panel.setHeight(value);
+    }
+    return panel;
+  }
+
+  // Whether the X server shows the main window (mapped and viewable), as
+  // opposed to what Qt believes.
+  bool MainWindowViewable() {
+    return Xdotool({"search", "--onlyvisible", "--name", "^Pivrel 1\\.3\\.1$"}).has_value();
+  }
+
+  // Real pointer input at `at`: `count` clicks of `button` (1 left, 2 middle,
+  // 3 right).
+  // The X server handles the move before the clicks; no "--sync", which
+  // hangs when the pointer is already there.
+  ::testing::AssertionResult Click(const QPoint& at, int button, int count = 1) {
+    const QStringList arguments{"mousemove", QString::number(at.x()), QString::number(at.y()),
+                                "click", "--repeat", QString::number(count), "--delay", "120",
+                                QString::number(button)};
+    if (Xdotool(arguments)) return ::testing::AssertionSuccess();
+    return ::testing::AssertionFailure() << "xdotool " << Text(arguments.join(' ')) << " failed";
+  }
+
+  // Real pointer input: only the press ("mousedown") or the release
+  // ("mouseup") of `button` at `at`.
+  ::testing::AssertionResult Half(const QPoint& at, int button, const char* half) {
+    const QStringList arguments{"mousemove", QString::number(at.x()), QString::number(at.y()),
+                                QString::fromLatin1(half), QString::number(button)};
+    if (Xdotool(arguments)) return ::testing::AssertionSuccess();
+    return ::testing::AssertionFailure() << "xdotool " << Text(arguments.join(' ')) << " failed";
+  }
+};
+
+TEST_F(TrayXEmbed, RealClicksRestoreTheWindowAndExitFromTheMenu) {
+  if (const QString tool = MissingTool({"Xvfb", "dbus-daemon", "trayer", "xdotool"}); !tool.isEmpty()) {
+    GTEST_SKIP() << Text(tool) << " is not installed (scripts/bootstrap.sh installs it)";
+  }
+  ASSERT_NO_FATAL_FAILURE(StartServers());
+  auto run = StartPivrel();
+  ASSERT_TRUE(run->Do("wait main-shown", kStep)) << run->Error();
+
+  // The host comes after the program, as when the desktop's panel starts
+  // late: the icon must dock all the same.
+  auto trayer = StartHelper("trayer", {"--edge", "top", "--align", "right", "--widthtype", "request", "--height",
+                                       "24", "--SetDockType", "true", "--transparent", "false", "--tint",
+                                       "0x404040"});
+  ASSERT_TRUE(trayer->Started());
+  ASSERT_TRUE(run->Do("wait tray-icon", kStep)) << run->Error();
+  QRect icon;
+  QRect panel;
+  bool lost = false;  // the program stopped answering
+  const bool docked = QTest::qWaitFor(
+      [&] {
+        const auto shown = run->Show("TrayIcon1", kStep);
+        lost = !shown;
+        if (lost) return true;
+        icon = ParseRect(*shown);
+        panel = PanelGeometry();
+        return !icon.isEmpty() && panel.contains(icon);
+      },
+      kStepMs);
+  ASSERT_FALSE(lost) << run->Error();
+  ASSERT_TRUE(docked) << "the icon at " << icon.x() << "," << icon.y() << " " << icon.width() << "x"
+                      << icon.height() << " is not in the tray at " << panel.x() << "," << panel.y() << " "
+                      << panel.width() << "x" << panel.height();
+  ASSERT_TRUE(MainWindowViewable());
+
+  // Minimising puts the window into the tray: off the screen, no taskbar button.
+  ASSERT_TRUE(run->Do("minimise", kStep)) << run->Error();
+  ASSERT_TRUE(run->Do("wait main-hidden", kStep)) << run->Error();
+  EXPECT_TRUE(QTest::qWaitFor([&] { return !MainWindowViewable(); }, kStepMs));
+
+  // A single left click does nothing. Pressing the right button opens no
+  // menu yet; letting it go does, which also proves the clicks before have
+  // been handled by then.
+  ASSERT_TRUE(Click(icon.center(), 1));
+  ASSERT_TRUE(Half(icon.center(), 3, "mousedown"));
+  QTest::qWait(700);
+  EXPECT_EQ(run->Show("Form1", kStep), "hidden") << run->Error();
+  ASSERT_TRUE(run->Do("wait menu-hidden", kStep)) << run->Error();
+  ASSERT_TRUE(Half(icon.center(), 3, "mouseup"));
+  ASSERT_TRUE(run->Do("wait menu-shown", kStep)) << run->Error();
+  EXPECT_EQ(run->Show("Form1", kStep), "hidden") << run->Error();
+  // The program looks for tray hosts every 2 s, and has not yet noticed the
+  // one that came late: that must leave the open menu alone.
+  QTest::qWait(2500);
+  ASSERT_TRUE(run->Do("wait menu-shown", kStep)) << run->Error();
+  // A click beside the menu closes it.
+  ASSERT_TRUE(Click(QPoint(20, 700), 1));
+  ASSERT_TRUE(run->Do("wait menu-hidden", kStep)) << run->Error();
+
+  // A double click on the icon brings the window back.
+  ASSERT_TRUE(Click(icon.center(), 1, 2));
+  ASSERT_TRUE(run->Do("wait main-restored", kStep)) << run->Error();
+  EXPECT_EQ(run->Show("Form1", kStep), "shown") << run->Error();
+  EXPECT_TRUE(QTest::qWaitFor([&] { return MainWindowViewable(); }, kStepMs));
+
+  // So does a double click of the middle button.
+  ASSERT_TRUE(run->Do("minimise", kStep)) << run->Error();
+  ASSERT_TRUE(run->Do("wait main-hidden", kStep)) << run->Error();
+  ASSERT_TRUE(Click(icon.center(), 2, 2));
+  ASSERT_TRUE(run->Do("wait main-restored", kStep)) << run->Error();
+  EXPECT_EQ(run->Show("Form1", kStep), "shown") << run->Error();
+
+  // A right click opens the menu; its items are in order, and "Exit" ends
+  // the program by itself, with 0.
+  ASSERT_TRUE(Click(icon.center(), 3));
+  ASSERT_TRUE(run->Do("wait menu-shown", kStep)) << run->Error();
+  std::vector<QRect> items;
+  for (const char* name : {"Visitus1", "Info1", "Exit1"}) {
+    const auto shown = run->Show(name, kStep);
+    ASSERT_TRUE(shown) << run->Error();
+    items.push_back(ParseRect(*shown));
+    ASSERT_FALSE(items.back().isEmpty()) << name << " at " << *shown;
+  }
+  EXPECT_LT(items[0].top(), items[1].top());
+  EXPECT_LT(items[1].top(), items[2].top());
+  ASSERT_TRUE(Click(items[2].center(), 1));
+  EXPECT_EQ(run->WaitForExit(kStep), 0) << run->Error();
+}
+
+// -------------------------------------------------------- StatusNotifier --
+
+// The host's side of the StatusNotifier protocol: the watcher that items
+// register with. It reports a host as present, which is what makes Qt
+// offer its icon over D-Bus.
+class StatusNotifierWatcher : public QObject, protected QDBusContext {
+  Q_OBJECT
+  Q_CLASSINFO("D-Bus Interface", "org.kde.StatusNotifierWatcher")
+  Q_PROPERTY(QStringList RegisteredStatusNotifierItems READ RegisteredStatusNotifierItems)
+  Q_PROPERTY(bool IsStatusNotifierHostRegistered READ IsStatusNotifierHostRegistered)
+  Q_PROPERTY(int ProtocolVersion READ ProtocolVersion)
+
+ public:
+  struct Item {
+    QString service;
+    QString path;
+  };
+
+  const std::vector<Item>& Items() const { return items_; }
+  QStringList RegisteredStatusNotifierItems() const {
+    QStringList names;
+    for (const Item& item : items_) names << item.service + item.path;
+    return names;
+  }
+  bool IsStatusNotifierHostRegistered() const { return true; }
+  int ProtocolVersion() const { return 0; }
+
+ public slots:
+  // `name` is the item's bus name (its object at /StatusNotifierItem) or an
+  // object path on the caller's connection.
+  void RegisterStatusNotifierItem(const QString& name) {
+    Item item;
+    if (name.startsWith('/')) {
+      item = {message().service(), name};
+    } else {
+      item = {name, QStringLiteral("/StatusNotifierItem")};
+    }
+    items_.push_back(item);
+    emit StatusNotifierItemRegistered(item.service + item.path);
+  }
+  void RegisterStatusNotifierHost(const QString& /*name*/) { emit StatusNotifierHostRegistered(); }
+
+ signals:
+  void StatusNotifierItemRegistered(const QString& item);
+  void StatusNotifierItemUnregistered(const QString& item);
+  void StatusNotifierHostRegistered();
+  void StatusNotifierHostUnregistered();
+
+ private:
+  std::vector<Item> items_;
+};
+
+// Calls and waits for the reply while the event loop runs, so that the
+// program may call this process meanwhile (it asks the watcher about the
+// host whenever it checks for one).
+QDBusMessage Call(const QDBusConnection& bus, const QDBusMessage& message) {
+  QDBusPendingCall pending = bus.asyncCall(message, kStepMs);
+  if (!pending.isFinished()) {
+    QDBusPendingCallWatcher watcher(pending);
+    QEventLoop loop;
+    QObject::connect(&watcher, &QDBusPendingCallWatcher::finished, &loop, &QEventLoop::quit);
+    if (!pending.isFinished()) loop.exec();
+  }
+  return pending.reply();
+}
+
+// An image of an item's pixmap list: ARGB32, network byte order.
+struct ItemImage {
+  int width = 0;
+  int height = 0;
+  QByteArray argb;
+};
+
+std::vector<ItemImage> ReadImages(const QVariant& value) {
+  std::vector<ItemImage> images;
+  const auto argument = value.value<QDBusArgument>();
+  argument.beginArray();
+  while (!argument.atEnd()) {
+    ItemImage image;
+    argument.beginStructure();
+    argument >> image.width >> image.height >> image.argb;
+    argument.endStructure();
+    images.push_back(image);
+  }
+  argument.endArray();
+  return images;
+}
+
+// The program's icon picture at `size` as an item offers it.
+QByteArray ExpectedIconBytes(int size) {
+  const QImage picture = QImage(resources::IconPicture(size)).convertToFormat(QImage::Format_ARGB32);
+  QByteArray bytes;
+  for (int y = 0; y < picture.height(); ++y) {
+    for (int x = 0; x < picture.width(); ++x) {
+      const QRgb pixel = picture.pixel(x, y);
+      bytes.append(static_cast<char>(qAlpha(pixel)));
+      bytes.append(static_cast<char>(qRed(pixel)));
+      bytes.append(static_cast<char>(qGreen(pixel)));
+      bytes.append(static_cast<char>(qBlue(pixel)));
+    }
+  }
+  return bytes;
+}
+
+// One entry of a dbusmenu layout, with its children.
+struct MenuEntry {
+  int id = 0;
+  QVariantMap properties;
+  std::vector<MenuEntry> children;
+};
+
+MenuEntry ReadLayout(const QDBusArgument& argument) {
+  MenuEntry entry;
+  argument.beginStructure();
+  argument >> entry.id >> entry.properties;
+  argument.beginArray();
+  while (!argument.atEnd()) {
+    QDBusVariant child;
+    argument >> child;
+    entry.children.push_back(ReadLayout(child.variant().value<QDBusArgument>()));
+  }
+  argument.endArray();
+  argument.endStructure();
+  return entry;
+}
+
+class TrayStatusNotifier : public TraySession {
+ protected:
+  void TearDown() override {
+    watcher_.reset();
+    if (connected_) QDBusConnection::disconnectFromBus(kConnection);
+  }
+
+  // Becomes the tray host on the session's bus.
+  void BecomeHost() {
+    QDBusConnection bus = QDBusConnection::connectToBus(bus_address_, kConnection);
+    connected_ = true;
+    ASSERT_TRUE(bus.isConnected()) << Text(bus.lastError().message());
+    watcher_ = std::make_unique<StatusNotifierWatcher>();
+    ASSERT_TRUE(bus.registerObject("/StatusNotifierWatcher", watcher_.get(),
+                                   QDBusConnection::ExportAllSlots | QDBusConnection::ExportAllSignals |
+                                       QDBusConnection::ExportAllProperties));
+    ASSERT_TRUE(bus.registerService("org.kde.StatusNotifierWatcher")) << Text(bus.lastError().message());
+  }
+
+  QDBusConnection Bus() const { return QDBusConnection(kConnection); }
+
+  static inline const QString kConnection = QStringLiteral("pivrel-tray-host");
+  std::unique_ptr<StatusNotifierWatcher> watcher_;
+  bool connected_ = false;
+};
+
+TEST_F(TrayStatusNotifier, ItemShowsTheIconRestoresTheWindowAndExitsFromTheMenu) {
+  if (const QString tool = MissingTool({"Xvfb", "dbus-daemon"}); !tool.isEmpty()) {
+    GTEST_SKIP() << Text(tool) << " is not installed (scripts/bootstrap.sh installs it)";
+  }
+  ASSERT_NO_FATAL_FAILURE(StartServers());
+  ASSERT_NO_FATAL_FAILURE(BecomeHost());
+  // The host lives on this thread: keep serving it while the program is awaited.
+  auto run = StartPivrel([] { QCoreApplication::processEvents(); });
+  ASSERT_TRUE(run->Do("wait main-shown", kStep)) << run->Error();
+  ASSERT_TRUE(run->Do("wait tray-icon", kStep)) << run->Error();
+  ASSERT_TRUE(QTest::qWaitFor([&] { return !watcher_->Items().empty(); }, kStepMs))
+      << "the program registered no StatusNotifierItem";
+  ASSERT_EQ(watcher_->Items().size(), 1u) << "one icon, registered once";
+  const StatusNotifierWatcher::Item item = watcher_->Items().front();
+
+  // What a host shows of the item.
+  QDBusMessage get_all = QDBusMessage::createMethodCall(item.service, item.path, "org.freedesktop.DBus.Properties",
+                                                        "GetAll");
+  get_all << QStringLiteral("org.kde.StatusNotifierItem");
+  const QDBusMessage properties_reply = Call(Bus(), get_all);
+  ASSERT_EQ(properties_reply.type(), QDBusMessage::ReplyMessage) << Text(properties_reply.errorMessage());
+  const auto properties = qdbus_cast<QVariantMap>(properties_reply.arguments().value(0));
+  EXPECT_EQ(Text(properties.value("Status").toString()), "Active") << "a passive item is hidden by hosts";
+  EXPECT_EQ(Text(properties.value("Title").toString()), "pivrel");
+  EXPECT_FALSE(properties.value("ItemIsMenu").toBool()) << "the host must send activations, not only the menu";
+  {
+    // No tooltip: its title is empty.
+    const auto tooltip = properties.value("ToolTip").value<QDBusArgument>();
+    QString icon_name;
+    QString title;
+    QString subtitle;
+    tooltip.beginStructure();
+    tooltip >> icon_name;
+    tooltip.beginArray();
+    while (!tooltip.atEnd()) {
+      ItemImage ignored;
+      tooltip.beginStructure();
+      tooltip >> ignored.width >> ignored.height >> ignored.argb;
+      tooltip.endStructure();
+    }
+    tooltip.endArray();
+    tooltip >> title >> subtitle;
+    tooltip.endStructure();
+    EXPECT_EQ(Text(title), "");
+  }
+  // The program's own icon, in each of its sizes.
+  const std::vector<ItemImage> images = ReadImages(properties.value("IconPixmap"));
+  for (int size : {16, 32, 48}) {
+    SCOPED_TRACE(size);
+    const QByteArray expected = ExpectedIconBytes(size);
+    ASSERT_EQ(expected.size(), size * size * 4) << "the program's icon picture is missing";
+    const auto found = std::find_if(images.begin(), images.end(),
+                                    [&](const ItemImage& image) { return image.width == size; });
+    ASSERT_NE(found, images.end()) << "no " << size << " px icon offered";
+    EXPECT_EQ(found->height, size);
+    EXPECT_TRUE(found->argb == expected) << "the offered picture is not the program's icon";
+  }
+  const QString menu_path = properties.value("Menu").value<QDBusObjectPath>().path();
+  ASSERT_FALSE(menu_path.isEmpty()) << "no menu offered";
+
+  // Minimised into the tray, the window comes back on the host's activation
+  // (a single click: StatusNotifier hosts report no double clicks).
+  ASSERT_TRUE(run->Do("minimise", kStep)) << run->Error();
+  ASSERT_TRUE(run->Do("wait main-hidden", kStep)) << run->Error();
+  QDBusMessage activate =
+      QDBusMessage::createMethodCall(item.service, item.path, "org.kde.StatusNotifierItem", "Activate");
+  activate << 1000 << 10;
+  const QDBusMessage activated = Call(Bus(), activate);
+  ASSERT_EQ(activated.type(), QDBusMessage::ReplyMessage) << Text(activated.errorMessage());
+  ASSERT_TRUE(run->Do("wait main-restored", kStep)) << run->Error();
+  EXPECT_EQ(run->Show("Form1", kStep), "shown") << run->Error();
+
+  // The menu as a host reads it before showing it.
+  QDBusMessage about_to_show =
+      QDBusMessage::createMethodCall(item.service, menu_path, "com.canonical.dbusmenu", "AboutToShow");
+  about_to_show << 0;
+  const QDBusMessage shown = Call(Bus(), about_to_show);
+  ASSERT_EQ(shown.type(), QDBusMessage::ReplyMessage) << Text(shown.errorMessage());
+  QDBusMessage get_layout =
+      QDBusMessage::createMethodCall(item.service, menu_path, "com.canonical.dbusmenu", "GetLayout");
+  get_layout << 0 << -1 << QStringList();
+  const QDBusMessage layout_reply = Call(Bus(), get_layout);
+  ASSERT_EQ(layout_reply.type(), QDBusMessage::ReplyMessage) << Text(layout_reply.errorMessage());
+  ASSERT_EQ(layout_reply.arguments().size(), 2);
+  const MenuEntry root = ReadLayout(layout_reply.arguments().at(1).value<QDBusArgument>());
+  QStringList labels;
+  int exit_id = -1;
+  for (const MenuEntry& entry : root.children) {
+    if (entry.properties.value("type").toString() == "separator") continue;
+    EXPECT_TRUE(entry.properties.value("visible", true).toBool()) << Text(entry.properties.value("label").toString());
+    EXPECT_TRUE(entry.properties.value("enabled", true).toBool()) << Text(entry.properties.value("label").toString());
+    labels << entry.properties.value("label").toString();
+    if (labels.back() == "Exit") exit_id = entry.id;
+  }
+  EXPECT_EQ(Text(labels.join('|')), "Visit us|Report a bug|Exit");
+  ASSERT_GT(exit_id, 0);
+
+  // "Exit" clicked in the host's menu ends the program by itself, with 0.
+  QDBusMessage event = QDBusMessage::createMethodCall(item.service, menu_path, "com.canonical.dbusmenu", "Event");
+  event << exit_id << QStringLiteral("clicked") << QVariant::fromValue(QDBusVariant(0))
+        << static_cast<uint>(QDateTime::currentSecsSinceEpoch());
+  EXPECT_TRUE(Bus().send(event));  // no waiting for the reply: the program may be gone first
+  EXPECT_EQ(run->WaitForExit(kStep), 0) << run->Error();
+}
+
+}  // namespace
+}  // namespace pivrel::testing
+
+// Every test skipped (a tool is missing) is a skip for ctest, not a pass.
+int main(int argc, char** argv) {
+  QCoreApplication application(argc, argv);
+  ::testing::InitGoogleTest(&argc, argv);
+  const int result = RUN_ALL_TESTS();
+  const ::testing::UnitTest& unit = *::testing::UnitTest::GetInstance();
+  if (result == 0 && unit.test_to_run_count() > 0 && unit.skipped_test_count() == unit.test_to_run_count()) {
+    return 77;
+  }
+  return result;
+}
+
+#include "TrayHostTest.moc"
