@@ -124,8 +124,11 @@ class TraySession : public ::testing::Test {
     environment_ = QProcessEnvironment::systemEnvironment();
 
     // Xvfb picks a free display and writes its number once it accepts clients.
+    // -noreset: a server that resets when its last client leaves refuses
+    // connections meanwhile.
     xvfb_ = std::make_unique<Helper>(
-        "Xvfb", QStringList{"-displayfd", "1", "-screen", "0", "1024x768x24", "-nolisten", "tcp"}, environment_);
+        "Xvfb", QStringList{"-displayfd", "1", "-screen", "0", "1024x768x24", "-nolisten", "tcp", "-noreset"},
+        environment_);
     ASSERT_TRUE(xvfb_->Started());
     const QString display = xvfb_->FirstLine(30000);
     ASSERT_FALSE(display.isEmpty()) << "Xvfb did not start: " << Text(xvfb_->ErrorOutput());

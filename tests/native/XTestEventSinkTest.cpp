@@ -74,8 +74,10 @@ class XvfbServer {
     // The server writes its display number into the write end.
     ::fcntl(write_end.get(), F_SETFD, 0);
     const std::string fd_text = std::to_string(write_end.get());
-    const char* argv[] = {"Xvfb", "-displayfd", fd_text.c_str(), "-screen", "0", "640x480x24", "-nolisten", "tcp",
-                          nullptr};
+    // -noreset: the tests connect and leave in turn, and a server that resets
+    // when its last client leaves refuses connections meanwhile.
+    const char* argv[] = {"Xvfb",       "-displayfd", fd_text.c_str(), "-screen",  "0",
+                          "640x480x24", "-nolisten",  "tcp",           "-noreset", nullptr};
     const int rc = ::posix_spawnp(&pid_, "Xvfb", nullptr, nullptr, const_cast<char* const*>(argv), environ);
     write_end = UniqueFd();
     if (rc != 0) {
