@@ -3,6 +3,8 @@
 #include <QApplication>
 #include <QDialog>
 #include <QDir>
+#include <QFontInfo>
+#include <QIcon>
 #include <QFile>
 #include <QGuiApplication>
 #include <QLabel>
@@ -12,9 +14,11 @@
 #include <QScreen>
 #include <QWindow>
 
+#include <algorithm>
 #include <cstdio>
 
 #include "app/Program.h"
+#include "platform/native/SoundSearch.h"
 
 namespace pivrel::app {
 
@@ -211,6 +215,29 @@ bool ScriptRunner::Run(const QString& command) {
     if (caption(shown) != text) return false;
   } else if (verb == u"show" && shown != nullptr && text.isEmpty()) {
     Report(what + u'=' + caption(shown));
+  } else if (verb == u"show" && what == u"font" && !text.isEmpty()) {
+    // The family the window system gave the control, which the layout asked
+    // for by name.
+    QWidget* widget = form1->findChild<QWidget*>(text);
+    if (widget == nullptr) {
+      Fail(QStringLiteral("error ") + command);
+      return true;
+    }
+    Report(QStringLiteral("font %1=%2").arg(text, QFontInfo(widget->font()).family()));
+  } else if (verb == u"show" && what == u"sound" && !text.isEmpty()) {
+    // Where the sound search finds the file, as the player looks it up.
+    const auto directories = platform::native::DefaultSoundSearchDirectories();
+    const auto found = platform::native::FindSoundFile(text.toStdString(), directories);
+    Report(QStringLiteral("sound %1=%2").arg(text, found ? QString::fromStdString(found->string()) : "none"));
+  } else if (verb == u"show" && what == u"icon" && !text.isEmpty()) {
+    // The sizes the desktop's icon theme holds for the name, as a launcher
+    // would look it up.
+    QList<int> widths;
+    for (const QSize& size : QIcon::fromTheme(text).availableSizes()) widths << size.width();
+    std::sort(widths.begin(), widths.end());
+    QStringList sizes;
+    for (int width : widths) sizes << QString::number(width);
+    Report(QStringLiteral("icon %1=%2").arg(text, sizes.isEmpty() ? QStringLiteral("none") : sizes.join(u',')));
   } else if (verb == u"minimise" && what.isEmpty()) {
     form1->showMinimized();
   } else if (verb == u"wait" && what == u"main-hidden" && text.isEmpty()) {

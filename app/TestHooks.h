@@ -87,6 +87,16 @@ class ScreenshotTour {
 //                                    item's place on the screen; only while
 //                                    the menu is open
 //
+// For tests of an installed copy, which must find what it was installed
+// with:
+//
+//   show font NAME                   reports "font NAME=FAMILY": the family
+//                                    the control NAME of the main window got
+//   show sound FILE                  reports "sound FILE=PATH" (or "none"):
+//                                    where the sound search finds FILE
+//   show icon NAME                   reports "icon NAME=16,32,..." (or
+//                                    "none"): the sizes of the themed icon
+//
 // A message box that comes up is reported as "box <text>" and dismissed, as
 // a user would click OK.
 class ScriptRunner {

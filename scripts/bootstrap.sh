@@ -15,6 +15,8 @@ packages=(
   # tests and benchmarks
   googletest libgtest-dev libgmock-dev libbenchmark-dev
   xvfb trayer xdotool
+  # the icon theme the packaged icons join (its index), for the package check
+  hicolor-icon-theme
   # packaging checks
   desktop-file-utils appstream dpkg-dev groff-base file
   # fonts the windows ask for: Tahoma (Wine's), and Arial's metric twin

@@ -1,13 +1,13 @@
 #!/usr/bin/env bash
 # Builds the Debian package from a Release build without sanitizers, checks
 # its files and control fields, unpacks it with dpkg -x (no real install) and
-# starts the unpacked program under a private Xvfb.
+# starts the unpacked program under a private Xvfb, where it must find its
+# sounds, its themed icon and its fonts.
 #
-#   check_deb.sh SOURCE_DIR WORK_DIR FIND_SOUNDS_BINARY
+#   check_deb.sh SOURCE_DIR WORK_DIR
 set -euo pipefail
 src=$1
 work=$2
-find_sounds=$3
 
 for tool in cpack dpkg-deb dpkg-shlibdeps Xvfb; do
   if ! command -v "$tool" >/dev/null; then
@@ -74,7 +74,7 @@ for check in \
   "Package|pivrel" \
   "Version|$version" \
   "Section|utils" \
-  "Recommends|libcanberra-pulse, fonts-wine, fonts-liberation" \
+  "Recommends|libcanberra-pulse, fonts-wine, fonts-liberation, hicolor-icon-theme" \
   "Homepage|https://pivrel.example.org"; do
   name=${check%%|*}
   want=${check#*|}
@@ -146,14 +146,7 @@ rm -rf "$user"
 mkdir -p "$user/home" "$user/config" "$user/data" "$user/cwd" "$user/runtime"
 chmod 700 "$user/runtime"
 run_env=(env HOME="$user/home" XDG_CONFIG_HOME="$user/config" XDG_DATA_HOME="$user/data"
-  XDG_DATA_DIRS="$root/usr/share" XDG_RUNTIME_DIR="$user/runtime")
-
-# The program's sound lookup finds the packaged sounds through XDG_DATA_DIRS.
-sounds=$(cd "$user/cwd" && "${run_env[@]}" "$find_sounds" mikestart.wav mikestop.wav) || true
-for name in mikestart.wav mikestop.wav; do
-  want="$name $root/usr/share/pivrel/sounds/$name"
-  grep -qxF "$want" <<<"$sounds" && ok "finds $name in the package" || fail "sound lookup gave \"$(grep "^$name " <<<"$sounds")\""
-done
+  XDG_DATA_DIRS="$root/usr/share:/usr/share" XDG_RUNTIME_DIR="$user/runtime")
 
 # The unpacked program starts and ends cleanly under Xvfb.
 pids=()
@@ -166,11 +159,34 @@ Xvfb -displayfd 3 -screen 0 1024x768x24 -nolisten tcp -noreset 3>"$work/display"
 pids+=($!)
 for _ in $(seq 100); do [[ -s "$work/display" ]] && break; sleep 0.1; done
 [[ -s "$work/display" ]] || { cat "$work/xvfb.log"; echo "FAIL: Xvfb did not start"; exit 1; }
+# It says what it finds through its script hook, then ends as "Exit" does.
+cat >"$work/script" <<'SCRIPT'
+show sound mikestart.wav
+show sound mikestop.wav
+show icon org.example.pivrel
+show font Button1
+show font Label3
+quit
+SCRIPT
 status=0
 (cd "$user/cwd" && "${run_env[@]}" DISPLAY=":$(head -n1 "$work/display")" QT_QPA_PLATFORM=xcb \
-  PIVREL_QUIT_AFTER_MS=1500 timeout 60 "$binary") >"$work/run.log" 2>&1 || status=$?
+  PIVREL_TEST_SCRIPT="$work/script" timeout 60 "$binary") >"$work/run.log" 2>"$work/run.err" || status=$?
 if [[ $status -eq 0 ]]; then ok "unpacked program ran and ended with 0"
-else cat "$work/run.log"; fail "unpacked program ended with $status"; fi
+else cat "$work/run.log" "$work/run.err"; fail "unpacked program ended with $status"; fi
+reported() { sed -n "s/^$1=//p" "$work/run.log"; }
+for name in mikestart.wav mikestop.wav; do
+  got=$(reported "sound $name")
+  [[ "$got" == "$root/usr/share/pivrel/sounds/$name" ]] && ok "the program finds $name in the package" ||
+    fail "the program finds $name at \"$got\""
+done
+got=$(reported "icon org.example.pivrel")
+[[ "$got" == "16,32,48,128,256" ]] && ok "the program finds its themed icon ($got px)" ||
+  fail "the themed icon org.example.pivrel has sizes \"$got\""
+got=$(reported "font Button1")
+[[ "$got" == "Tahoma" ]] && ok "Tahoma resolves" || fail "the controls asking for Tahoma got \"$got\""
+got=$(reported "font Label3")
+[[ "$got" == "Arial" || "$got" == "Liberation Sans" ]] && ok "Arial resolves ($got)" ||
+  fail "the credit line asking for Arial got \"$got\""
 [[ -f "$user/config/Zeq Software/Pivrel.conf" ]] && ok "settings saved in the fresh XDG_CONFIG_HOME" ||
   fail "no settings file in XDG_CONFIG_HOME after the run"
 
