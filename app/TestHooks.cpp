@@ -1,5 +1,6 @@
 #include "app/TestHooks.h"
 
+#include <QAbstractButton>
 #include <QApplication>
 #include <QDialog>
 #include <QDir>
@@ -10,7 +11,7 @@
 #include <QLabel>
 #include <QMessageBox>
 #include <QPixmap>
-#include <QPushButton>
+#include <QRadioButton>
 #include <QScreen>
 #include <QWindow>
 
@@ -186,13 +187,19 @@ bool ScriptRunner::Run(const QString& command) {
     if (name == u"Button1") return form1->Button1;
     if (name == u"Button2") return form1->Button2;
     if (name == u"Button3") return form1->Button3;
+    if (name == u"RadioButton1") return form1->RadioButton1;
+    if (name == u"RadioButton2") return form1->RadioButton2;
     return nullptr;
   };
   const auto caption = [](QWidget* widget) {
     if (auto* label = qobject_cast<QLabel*>(widget)) return label->text();
+    // A radio button's caption never changes; its state is what matters.
+    if (auto* radio = qobject_cast<QRadioButton*>(widget)) {
+      return radio->isChecked() ? QStringLiteral("checked") : QStringLiteral("unchecked");
+    }
     return static_cast<QAbstractButton*>(widget)->text();
   };
-  auto* button = qobject_cast<QPushButton*>(control(what));
+  auto* button = qobject_cast<QAbstractButton*>(control(what));
   QWidget* shown = control(what);
   QAction* item = nullptr;  // a tray menu item named by `what`
   for (QAction* action : form1->PopupMenu1->actions()) {

@@ -61,10 +61,14 @@ class ScreenshotTour {
 // and ends the run; no command times out (that is the driver's business).
 //
 //   click Button1|Button2|Button3    a click, as the user's
+//   click RadioButton1|RadioButton2  the radio sounds' "Enable" or "Disable"
 //   wait main-shown                  the main window is on the screen
 //   wait prompt-shown|prompt-hidden  the capture's prompt
 //   wait Label1|Label2|Button1 TEXT  the control shows exactly TEXT
 //   show Label1|Label2|Button1       reports "Label1=TEXT" and so on
+//   wait RadioButton1|RadioButton2 checked|unchecked
+//   show RadioButton1|RadioButton2   reports "RadioButton1=checked" or
+//                                    "RadioButton1=unchecked"
 //   quit                             ends the run as the tray's "Exit"
 //
 // For tests of the tray icon, which drive the icon and its menu with real

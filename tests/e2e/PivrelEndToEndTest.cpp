@@ -1,7 +1,9 @@
 // The real pivrel binary on a real kernel: virtual controller, keyboard and
 // mouse made through uinput, the program driven through its script hook
 // (PIVREL_TEST_SCRIPT), and what it emits read back from its own virtual
-// device. Needs a writable /dev/uinput: run it through tests/vm/run-in-vm.sh.
+// device; with the radio sounds on, what it plays is recorded from a private
+// sound server. Needs a writable /dev/uinput: run it through
+// tests/vm/run-in-vm.sh.
 #include <gtest/gtest.h>
 #include <stdlib.h>
 
@@ -19,6 +21,7 @@
 
 #include "e2e/PivrelRun.h"
 #include "native/VirtualDevice.h"
+#include "support/AudioStack.h"
 
 namespace pivrel::testing {
 namespace {
@@ -34,6 +37,16 @@ constexpr seconds kStepTimeout{30};
 constexpr seconds kExitTimeout{60};
 
 constexpr const char* kOutputDeviceName = "Pivrel virtual input";
+
+// The audio daemons start in well under a second on a real machine, but
+// under emulation each loads many modules and configuration files.
+constexpr seconds kAudioTimeout{120};
+// How long after the sound's end the recording goes on: the server starts a
+// sound at its next cycle (170 ms), and an emulated machine wakes late.
+constexpr double kAfterSound = 1.0;
+// Silence between the end of the press sound and the release: the two must
+// be told apart in the recording, however late the first one starts.
+constexpr milliseconds kHoldAfterPressSound{1500};
 
 // The program's report that `command` is done, or why it is not.
 ::testing::AssertionResult Did(PivrelRun& run, const std::string& command, seconds timeout = kStepTimeout) {
@@ -74,7 +87,7 @@ std::map<std::string, std::string> ReadIni(const std::filesystem::path& file) {
   return values;
 }
 
-class EndToEndTest : public ::testing::TestWithParam<BindingCase> {
+class EndToEnd : public ::testing::Test {
  protected:
   void SetUp() override {
     if (!KernelAvailable()) {
@@ -103,16 +116,44 @@ class EndToEndTest : public ::testing::TestWithParam<BindingCase> {
   std::filesystem::path ConfigHome() const { return dir_ / "config"; }
   std::filesystem::path SettingsFile() const { return ConfigHome() / "Zeq Software" / "Pivrel.conf"; }
 
-  std::unique_ptr<PivrelRun> Start() {
+  std::unique_ptr<PivrelRun> Start(PivrelRunOptions options = {}) {
     return std::make_unique<PivrelRun>(PIVREL_BINARY, ConfigHome(),
-                                       dir_ / ("script" + std::to_string(++runs_) + ".txt"));
+                                       dir_ / ("script" + std::to_string(++runs_) + ".txt"), std::move(options));
   }
 
-  // "Bind", then a held controller button must come out of the program's
-  // virtual device as a press and a release of `code`, and nothing else.
-  void BindAndRelay(PivrelRun& run, int pad_button, int code) {
+  // "Set Button" and "Set Key" with the case's controller button and key or
+  // mouse button.
+  void Capture(PivrelRun& run, const BindingCase& c) {
+    VirtualDevice& capture_device = c.on_mouse ? *mouse_ : *keyboard_;
+    ASSERT_TRUE(Did(run, "click Button2"));
+    ASSERT_TRUE(Did(run, "wait prompt-shown"));
+    pad_->Press(c.pad_button);
+    ASSERT_TRUE(Did(run, std::string("wait Label2 ") + c.joy_label));
+    ASSERT_TRUE(Did(run, "wait prompt-hidden"));
+    pad_->Release(c.pad_button);
+
+    ASSERT_TRUE(Did(run, "click Button3"));
+    ASSERT_TRUE(Did(run, "wait prompt-shown"));
+    capture_device.Press(c.captured_code);
+    ASSERT_TRUE(Did(run, std::string("wait Label1 ") + c.key_label));
+    ASSERT_TRUE(Did(run, "wait prompt-hidden"));
+    capture_device.Release(c.captured_code);
+  }
+
+  void Bind(PivrelRun& run) {
     ASSERT_TRUE(Did(run, "click Button1"));
     ASSERT_TRUE(Did(run, "wait Button1 Unbind"));
+  }
+
+  void BindAndRelay(PivrelRun& run, int pad_button, int code) {
+    Bind(run);
+    if (HasFatalFailure()) return;
+    Relay(pad_button, code);
+  }
+
+  // A held controller button must come out of the program's virtual device
+  // as a press and a release of `code`, and nothing else.
+  void Relay(int pad_button, int code, milliseconds hold = milliseconds(200)) {
     const std::string node = FindEventNodeByName(kOutputDeviceName);
     ASSERT_FALSE(node.empty()) << "no input device named '" << kOutputDeviceName << "'";
     EventReader output(node);  // before the press: only open readers get events
@@ -126,12 +167,12 @@ class EndToEndTest : public ::testing::TestWithParam<BindingCase> {
         }
       }
     };
-    // Held 200 ms, and until the press has come out: a relay tick that a
+    // Held `hold`, and until the press has come out: a relay tick that a
     // busy machine delays must not turn into a missed press.
     const auto pressed_at = Clock::now();
     pad_->Press(pad_button);
     read_key(pressed_at + seconds(10));
-    std::this_thread::sleep_until(pressed_at + milliseconds(200));
+    std::this_thread::sleep_until(pressed_at + hold);
     pad_->Release(pad_button);
     read_key(Clock::now() + seconds(10));
     for (const auto& ev : output.Drain(milliseconds(300))) {
@@ -153,11 +194,12 @@ class EndToEndTest : public ::testing::TestWithParam<BindingCase> {
   std::unique_ptr<VirtualDevice> mouse_;
 };
 
+class EndToEndTest : public EndToEnd, public ::testing::WithParamInterface<BindingCase> {};
+
 // Capture both halves of a binding, relay through it, quit; start again:
 // the binding is restored from the settings and relays again.
 TEST_P(EndToEndTest, CapturesRelaysAndRestoresTheBinding) {
   const BindingCase& c = GetParam();
-  VirtualDevice& capture_device = c.on_mouse ? *mouse_ : *keyboard_;
   const int emitted = c.captured_code;  // the bound code is what comes out
 
   {
@@ -166,20 +208,8 @@ TEST_P(EndToEndTest, CapturesRelaysAndRestoresTheBinding) {
     EXPECT_EQ(Shown(*run, "Label2"), "");  // nothing bound yet
     EXPECT_EQ(Shown(*run, "Label1"), "");
 
-    ASSERT_TRUE(Did(*run, "click Button2"));
-    ASSERT_TRUE(Did(*run, "wait prompt-shown"));
-    pad_->Press(c.pad_button);
-    ASSERT_TRUE(Did(*run, std::string("wait Label2 ") + c.joy_label));
-    ASSERT_TRUE(Did(*run, "wait prompt-hidden"));
-    pad_->Release(c.pad_button);
-
-    ASSERT_TRUE(Did(*run, "click Button3"));
-    ASSERT_TRUE(Did(*run, "wait prompt-shown"));
-    capture_device.Press(c.captured_code);
-    ASSERT_TRUE(Did(*run, std::string("wait Label1 ") + c.key_label));
-    ASSERT_TRUE(Did(*run, "wait prompt-hidden"));
-    capture_device.Release(c.captured_code);
-
+    Capture(*run, c);
+    if (HasFatalFailure()) return;
     BindAndRelay(*run, c.pad_button, emitted);
     Quit(std::move(run));
   }
@@ -206,14 +236,67 @@ TEST_P(EndToEndTest, CapturesRelaysAndRestoresTheBinding) {
 
 // Controller buttons count in the kernel's joystick order over the buttons
 // the pad has: BTN_SOUTH 0, BTN_EAST 1, BTN_NORTH 2, BTN_WEST 3.
+const BindingCase kKeyboardKey{"KeyboardKey", BTN_NORTH, "Joy 02", false, KEY_LEFTCTRL, "Key 0x1d",
+                               {{"Jbutton", "02"}, {"Keyboardkey", "0x1d"}, {"Default%20device", "Keyboard"}}};
+const BindingCase kMouseButton{"MouseButton", BTN_WEST, "Joy 03", true, BTN_SIDE, "Mouse 03",
+                               {{"Jbutton", "03"}, {"MouseButton", "3"}, {"Default%20device", "Mouse"}}};
+
 INSTANTIATE_TEST_SUITE_P(
-    Bindings, EndToEndTest,
-    ::testing::Values(
-        BindingCase{"KeyboardKey", BTN_NORTH, "Joy 02", false, KEY_LEFTCTRL, "Key 0x1d",
-                    {{"Jbutton", "02"}, {"Keyboardkey", "0x1d"}, {"Default%20device", "Keyboard"}}},
-        BindingCase{"MouseButton", BTN_WEST, "Joy 03", true, BTN_SIDE, "Mouse 03",
-                    {{"Jbutton", "03"}, {"MouseButton", "3"}, {"Default%20device", "Mouse"}}}),
+    Bindings, EndToEndTest, ::testing::Values(kKeyboardKey, kMouseButton),
     [](const ::testing::TestParamInfo<BindingCase>& param_info) { return std::string(param_info.param.name); });
+
+// Sounds on: the press plays mikestart.wav and the release mikestop.wav,
+// each heard whole, in that order, and the key comes out as without them.
+TEST_F(EndToEnd, SoundsOnBothFilesPlay) {
+  // The files the program's search finds: the build puts the default
+  // sounds beside the executable.
+  const std::filesystem::path sounds = std::filesystem::path(PIVREL_BINARY).parent_path();
+  const auto press_sound = OneBurstOf(sounds / "mikestart.wav");
+  const auto release_sound = OneBurstOf(sounds / "mikestop.wav");
+  ASSERT_TRUE(press_sound && release_sound) << "no default sounds (one burst each) in " << sounds;
+
+  AudioStack stack(kAudioTimeout);
+  ASSERT_TRUE(stack.Start()) << stack.Error();
+  PivrelRunOptions options;
+  options.environment = stack.ClientEnv();
+  options.environment.push_back("XDG_RUNTIME_DIR=" + (stack.Dir() / "run").string());
+
+  auto run = Start(std::move(options));
+  ASSERT_TRUE(Did(*run, "wait main-shown", kStartTimeout));
+  EXPECT_EQ(Shown(*run, "RadioButton1"), "unchecked");  // off by default
+  ASSERT_TRUE(Did(*run, "click RadioButton1"));
+  ASSERT_TRUE(Did(*run, "wait RadioButton1 checked"));
+  Capture(*run, kKeyboardKey);
+  if (HasFatalFailure()) return;
+  Bind(*run);
+  if (HasFatalFailure()) return;
+
+  Recording recording;
+  std::string error;
+  ASSERT_TRUE(recording.Start(stack, "e2e", error)) << error;
+  const auto hold = std::chrono::duration_cast<milliseconds>(std::chrono::duration<double>(press_sound->length)) +
+                    kHoldAfterPressSound;
+  Relay(kKeyboardKey.pad_button, kKeyboardKey.captured_code, hold);
+  const auto wav = recording.Finish(release_sound->length + kAfterSound, error);
+  ASSERT_TRUE(wav) << error;
+  const auto bursts = FindBursts(*wav);
+  ASSERT_EQ(bursts.size(), 2u) << DescribeBursts(bursts) << "; expected " << press_sound->length << " s, then "
+                               << release_sound->length << " s";
+  // The host's tolerance holds here too: a burst's length is counted in
+  // recorded samples, which the server's clock paces, not in wall time.
+  EXPECT_NEAR(bursts[0].length, press_sound->length, kLengthTolerance) << DescribeBursts(bursts);
+  EXPECT_NEAR(bursts[1].length, release_sound->length, kLengthTolerance) << DescribeBursts(bursts);
+  // The first came with the press, the second with the release.
+  EXPECT_GT(bursts[1].start - bursts[0].start, std::chrono::duration<double>(kHoldAfterPressSound).count() / 2)
+      << DescribeBursts(bursts);
+
+  Quit(std::move(run));
+  if (HasFatalFailure()) return;
+  const auto stored = ReadIni(SettingsFile());
+  const auto sound = stored.find("Sound");
+  ASSERT_NE(sound, stored.end()) << "Sound missing from " << SettingsFile();
+  EXPECT_EQ(sound->second, "true");
+}
 
 }  // namespace
 }  // namespace pivrel::testing

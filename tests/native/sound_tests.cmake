@@ -11,6 +11,7 @@ target_sources(pivrel_native_tests PRIVATE
 # player's default search finds them there.
 add_executable(pivrel_sound_playback_tests
   ${CMAKE_CURRENT_LIST_DIR}/SoundPlaybackTest.cpp
+  ${CMAKE_CURRENT_SOURCE_DIR}/support/AudioStack.cpp
   ${PROJECT_SOURCE_DIR}/tools/WavFile.cpp
 )
 target_include_directories(pivrel_sound_playback_tests PRIVATE ${CMAKE_CURRENT_SOURCE_DIR})
