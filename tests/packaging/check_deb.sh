@@ -148,45 +148,9 @@ chmod 700 "$user/runtime"
 run_env=(env HOME="$user/home" XDG_CONFIG_HOME="$user/config" XDG_DATA_HOME="$user/data"
   XDG_DATA_DIRS="$root/usr/share:/usr/share" XDG_RUNTIME_DIR="$user/runtime")
 
-# The unpacked program starts and ends cleanly under Xvfb.
-pids=()
-cleanup() {
-  for pid in "${pids[@]}"; do kill "$pid" 2>/dev/null || true; done
-  for pid in "${pids[@]}"; do wait "$pid" 2>/dev/null || true; done
-}
-trap cleanup EXIT
-Xvfb -displayfd 3 -screen 0 1024x768x24 -nolisten tcp -noreset 3>"$work/display" 2>"$work/xvfb.log" &
-pids+=($!)
-for _ in $(seq 100); do [[ -s "$work/display" ]] && break; sleep 0.1; done
-[[ -s "$work/display" ]] || { cat "$work/xvfb.log"; echo "FAIL: Xvfb did not start"; exit 1; }
-# It says what it finds through its script hook, then ends as "Exit" does.
-cat >"$work/script" <<'SCRIPT'
-show sound mikestart.wav
-show sound mikestop.wav
-show icon org.example.pivrel
-show font Button1
-show font Label3
-quit
-SCRIPT
-status=0
-(cd "$user/cwd" && "${run_env[@]}" DISPLAY=":$(head -n1 "$work/display")" QT_QPA_PLATFORM=xcb \
-  PIVREL_TEST_SCRIPT="$work/script" timeout 60 "$binary") >"$work/run.log" 2>"$work/run.err" || status=$?
-if [[ $status -eq 0 ]]; then ok "unpacked program ran and ended with 0"
-else cat "$work/run.log" "$work/run.err"; fail "unpacked program ended with $status"; fi
-reported() { sed -n "s/^$1=//p" "$work/run.log"; }
-for name in mikestart.wav mikestop.wav; do
-  got=$(reported "sound $name")
-  [[ "$got" == "$root/usr/share/pivrel/sounds/$name" ]] && ok "the program finds $name in the package" ||
-    fail "the program finds $name at \"$got\""
-done
-got=$(reported "icon org.example.pivrel")
-[[ "$got" == "16,32,48,128,256" ]] && ok "the program finds its themed icon ($got px)" ||
-  fail "the themed icon org.example.pivrel has sizes \"$got\""
-got=$(reported "font Button1")
-[[ "$got" == "Tahoma" ]] && ok "Tahoma resolves" || fail "the controls asking for Tahoma got \"$got\""
-got=$(reported "font Label3")
-[[ "$got" == "Arial" || "$got" == "Liberation Sans" ]] && ok "Arial resolves ($got)" ||
-  fail "the credit line asking for Arial got \"$got\""
+# The unpacked program starts under Xvfb and finds what the package holds.
+source "$src/tests/packaging/program_finds.sh"
+program_finds "$work" "$user/cwd" "$root/usr/share" "${run_env[@]}" "$binary"
 [[ -f "$user/config/Zeq Software/Pivrel.conf" ]] && ok "settings saved in the fresh XDG_CONFIG_HOME" ||
   fail "no settings file in XDG_CONFIG_HOME after the run"
 

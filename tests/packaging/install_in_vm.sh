@@ -44,41 +44,9 @@ status=$(dpkg-query -W -f='${Status}' pivrel 2>/dev/null || true)
 user=$work/user
 mkdir -p "$user/home" "$user/cwd" "$user/runtime"
 chmod 700 "$user/runtime"
-Xvfb -displayfd 3 -screen 0 1024x768x24 -nolisten tcp -noreset 3>"$work/display" 2>"$work/xvfb.log" &
-xvfb=$!
-trap 'kill "$xvfb" 2>/dev/null || true; wait "$xvfb" 2>/dev/null || true' EXIT
-for _ in $(seq 300); do [[ -s "$work/display" ]] && break; sleep 0.1; done
-[[ -s "$work/display" ]] || { cat "$work/xvfb.log"; echo "FAIL: Xvfb did not start"; exit 1; }
-
-# The installed program says what it finds through its script hook, then
-# ends as "Exit" does.
-cat >"$work/script" <<'SCRIPT'
-show sound mikestart.wav
-show sound mikestop.wav
-show icon org.example.pivrel
-show font Button1
-show font Label3
-quit
-SCRIPT
-run_status=0
-(cd "$user/cwd" && env -u XDG_DATA_DIRS -u XDG_DATA_HOME -u XDG_CONFIG_HOME HOME="$user/home" \
-  XDG_RUNTIME_DIR="$user/runtime" DISPLAY=":$(head -n1 "$work/display")" QT_QPA_PLATFORM=xcb \
-  PIVREL_TEST_SCRIPT="$work/script" timeout 120 pivrel) >"$work/run.log" 2>"$work/run.err" || run_status=$?
-if [[ $run_status -eq 0 ]]; then ok "the installed program ran and ended with 0 (${SECONDS} s in)"
-else cat "$work/run.log" "$work/run.err"; fail "the installed program ended with $run_status"; fi
-reported() { sed -n "s/^$1=//p" "$work/run.log"; }
-for name in mikestart.wav mikestop.wav; do
-  got=$(reported "sound $name")
-  [[ "$got" == "/usr/share/pivrel/sounds/$name" ]] && ok "it finds $name" || fail "it finds $name at \"$got\""
-done
-got=$(reported "icon org.example.pivrel")
-[[ "$got" == "16,32,48,128,256" ]] && ok "it finds its themed icon ($got px)" ||
-  fail "the themed icon org.example.pivrel has sizes \"$got\""
-got=$(reported "font Button1")
-[[ "$got" == "Tahoma" ]] && ok "Tahoma resolves" || fail "the controls asking for Tahoma got \"$got\""
-got=$(reported "font Label3")
-[[ "$got" == "Arial" || "$got" == "Liberation Sans" ]] && ok "Arial resolves ($got)" ||
-  fail "the credit line asking for Arial got \"$got\""
+source "$(dirname "$0")/program_finds.sh"
+program_finds "$work" "$user/cwd" /usr/share env -u XDG_DATA_DIRS -u XDG_DATA_HOME -u XDG_CONFIG_HOME \
+  HOME="$user/home" XDG_RUNTIME_DIR="$user/runtime" pivrel
 [[ -f "$user/home/.config/Zeq Software/Pivrel.conf" ]] && ok "settings saved in the user's home" ||
   fail "no settings file in ~/.config after the run"
 
