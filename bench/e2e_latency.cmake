@@ -9,3 +9,7 @@ target_include_directories(pivrel_e2e_latency_bench PRIVATE ${CMAKE_CURRENT_LIST
 target_compile_definitions(pivrel_e2e_latency_bench PRIVATE PIVREL_BINARY="$<TARGET_FILE:pivrel>")
 target_link_libraries(pivrel_e2e_latency_bench PRIVATE PkgConfig::LIBEVDEV)
 add_dependencies(pivrel_e2e_latency_bench pivrel)
+
+# The relay timer's punctuality, here or in the VM.
+add_executable(pivrel_qt_tick_bench ${CMAKE_CURRENT_LIST_DIR}/qt_tick_bench.cpp)
+target_link_libraries(pivrel_qt_tick_bench PRIVATE Qt6::Core)
