@@ -265,6 +265,13 @@ bool ScriptRunner::Run(const QString& command) {
   } else if (verb == u"show" && item != nullptr && form1->PopupMenu1->isVisible() && text.isEmpty()) {
     const QRect local = form1->PopupMenu1->actionGeometry(item);
     Report(what + u'=' + RectText(QRect(form1->PopupMenu1->mapToGlobal(local.topLeft()), local.size())));
+  } else if (verb == u"save" && what == u"Form1" && !text.isEmpty()) {
+    // Drawn by Qt itself, so it works offscreen too, where the window
+    // system has nothing to photograph.
+    if (!form1->grab().save(text, "PNG")) {
+      Fail(QStringLiteral("error ") + command);
+      return true;
+    }
   } else if (verb == u"quit" && what.isEmpty()) {
     Report(QStringLiteral("done ") + command);
     stopped_ = true;

@@ -75,6 +75,20 @@ struct BindingCase {
 
 void PrintTo(const BindingCase& c, std::ostream* os) { *os << c.name; }
 
+// Width and height from a PNG file's header; 0, 0 when it is not one.
+std::pair<int, int> PngSize(const std::filesystem::path& file) {
+  std::ifstream in(file, std::ios::binary);
+  unsigned char header[24] = {};
+  if (!in.read(reinterpret_cast<char*>(header), sizeof header) || header[1] != 'P' || header[2] != 'N' ||
+      header[3] != 'G') {
+    return {0, 0};
+  }
+  const auto be32 = [&](int at) {
+    return (header[at] << 24) | (header[at + 1] << 16) | (header[at + 2] << 8) | header[at + 3];
+  };
+  return {be32(16), be32(20)};
+}
+
 // Key-value lines of an ini file, groups ignored.
 std::map<std::string, std::string> ReadIni(const std::filesystem::path& file) {
   std::map<std::string, std::string> values;
@@ -182,6 +196,17 @@ class EndToEnd : public ::testing::Test {
     EXPECT_EQ(keys, expected);
   }
 
+  // A picture of the main window once bound, as a user sees it after the
+  // captures; the README's and the software centres' picture of it. With
+  // run-in-vm.sh --out it comes back out of the VM.
+  void SavePicture(PivrelRun& run, const std::string& name) {
+    const char* out = std::getenv("PIVREL_VM_OUT");
+    const std::filesystem::path folder = out != nullptr && *out != '\0' ? std::filesystem::path(out) : dir_;
+    const std::filesystem::path file = folder / ("main-window-" + name + ".png");
+    ASSERT_TRUE(Did(run, "save Form1 " + file.string()));
+    EXPECT_EQ(PngSize(file), (std::pair<int, int>{151, 213})) << file;
+  }
+
   void Quit(std::unique_ptr<PivrelRun> run) {
     ASSERT_TRUE(Did(*run, "quit"));
     EXPECT_EQ(run->WaitForExit(kExitTimeout), 0) << run->Error();
@@ -211,6 +236,7 @@ TEST_P(EndToEndTest, CapturesRelaysAndRestoresTheBinding) {
     Capture(*run, c);
     if (HasFatalFailure()) return;
     BindAndRelay(*run, c.pad_button, emitted);
+    SavePicture(*run, c.name);
     Quit(std::move(run));
   }
   if (HasFatalFailure()) return;

@@ -5,7 +5,10 @@
 # working directory is kept, and the command's stdout, stderr and exit code
 # come back as if it had run here.
 #
-#   run-in-vm.sh [--timeout SECONDS] -- COMMAND [ARG...]
+#   run-in-vm.sh [--timeout SECONDS] [--out DIR] -- COMMAND [ARG...]
+#
+# With --out, files the command writes into the folder named by
+# $PIVREL_VM_OUT come back into DIR (made if missing).
 #
 # Exit codes besides the command's own: 124 when the VM ran past the
 # timeout, 125 when the VM could not be prepared or did not run the command.
@@ -20,6 +23,7 @@ usage() {
 }
 
 timeout_s=${PIVREL_VM_TIMEOUT:-600}
+out_dir=
 while [ $# -gt 0 ]; do
     case $1 in
     --timeout)
@@ -30,6 +34,11 @@ while [ $# -gt 0 ]; do
     --timeout=*)
         timeout_s=${1#*=}
         shift
+        ;;
+    --out)
+        [ $# -ge 2 ] || usage
+        out_dir=$2
+        shift 2
         ;;
     --)
         shift
@@ -50,6 +59,10 @@ fi
 # nodes they get needs no VM.
 if [ "${PIVREL_VM_FORCE:-0}" != 1 ] && [ -w /dev/uinput ] &&
     { [ "$(id -u)" -eq 0 ] || id -nG | tr ' ' '\n' | grep -qx input; }; then
+    if [ -n "$out_dir" ]; then
+        mkdir -p "$out_dir"
+        export PIVREL_VM_OUT=$out_dir
+    fi
     exec timeout -k 10 "$timeout_s" "$@"
 fi
 
@@ -74,6 +87,10 @@ q() { printf "'%s'" "${1//\'/\'\\\'\'}"; }
         fi
     done < <(compgen -e)
     echo 'export PIVREL_IN_VM=1'
+    if [ -n "$out_dir" ]; then
+        mkdir -p "$res/out"
+        echo 'export PIVREL_VM_OUT=/run/pivrel-vm/out'
+    fi
     # Qt insists on a private runtime dir; /run is the guest's own tmpfs.
     echo 'export XDG_RUNTIME_DIR=/run/user/0'
     # shellcheck disable=SC2016 # expanded in the guest
@@ -121,6 +138,10 @@ wait "$vm_pid" || qemu_rc=$?
 trap - INT TERM HUP
 
 [ ! -f "$res/stdout" ] || cat "$res/stdout"
+if [ -n "$out_dir" ] && [ -d "$res/out" ]; then
+    mkdir -p "$out_dir"
+    cp -R "$res/out/." "$out_dir/"
+fi
 [ ! -f "$res/stderr" ] || cat "$res/stderr" >&2
 
 if [ -f "$res/rc" ]; then
