@@ -416,7 +416,7 @@ void TForm1::AttachPrompt(TForm2* prompt) {
   if (prompt_ == nullptr) return;
   prompt_->OnKeyDown = [this](QKeyEvent& event) {
     const int virtual_key = event.key() == Qt::Key_Escape ? relay::kEscapeKey : 0;
-    Handle([this, virtual_key] { capture_.PromptKeyDown(virtual_key); });
+    Handle([this, virtual_key] { capture_.FormKeyDown(virtual_key); });
   };
 }
 

@@ -24,9 +24,11 @@
 
 #include "e2e/PivrelRun.h"
 #include "native/VirtualDevice.h"
+#include "Percentiles.h"
 
 namespace {
 
+using pivrel::bench::PrintPercentiles;
 using namespace pivrel::testing;
 using Clock = std::chrono::steady_clock;
 using std::chrono::milliseconds;
@@ -42,18 +44,6 @@ struct Edge {
   double us;
 };
 
-void PrintPercentiles(const char* what, std::vector<double> ms) {
-  if (ms.empty()) {
-    std::printf("%-26s n=0\n", what);
-    return;
-  }
-  std::sort(ms.begin(), ms.end());
-  auto at = [&](double p) {
-    return ms[std::min(ms.size() - 1, static_cast<std::size_t>(p * static_cast<double>(ms.size())))];
-  };
-  std::printf("%-26s n=%zu  p50=%.2f ms  p95=%.2f ms  p99=%.2f ms  max=%.2f ms\n", what, ms.size(), at(0.50),
-              at(0.95), at(0.99), ms.back());
-}
 
 // Moves every pending key event of `reader` into `edges`: the kernel keeps
 // only a few dozen events per reader.

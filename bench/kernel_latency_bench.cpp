@@ -23,9 +23,11 @@
 #include "platform/native/UinputEventSink.h"
 #include "relay/BindingTables.h"
 #include "relay/RelayEngine.h"
+#include "Percentiles.h"
 
 namespace {
 
+using pivrel::bench::PrintPercentiles;
 using namespace pivrel;
 using Clock = std::chrono::steady_clock;
 
@@ -65,12 +67,6 @@ void SleepUntil(Clock::time_point t) {
   }
 }
 
-void PrintPercentiles(const char* what, std::vector<double> ms) {
-  std::sort(ms.begin(), ms.end());
-  auto at = [&](double p) { return ms[std::min(ms.size() - 1, static_cast<std::size_t>(p * static_cast<double>(ms.size())))]; };
-  std::printf("%-28s n=%zu  p50=%.2f ms  p95=%.2f ms  p99=%.2f ms  max=%.2f ms\n", what, ms.size(), at(0.50),
-              at(0.95), at(0.99), ms.back());
-}
 
 }  // namespace
 

@@ -16,17 +16,14 @@
 #include <random>
 #include <vector>
 
+#include "Percentiles.h"
+
 namespace {
 
+using pivrel::bench::PrintPercentiles;
 using Clock = std::chrono::steady_clock;
 constexpr double kIntervalMs = 33.0;
 
-void PrintPercentiles(const char* what, std::vector<double> ms) {
-  std::sort(ms.begin(), ms.end());
-  auto at = [&](double p) { return ms[std::min(ms.size() - 1, static_cast<std::size_t>(p * static_cast<double>(ms.size())))]; };
-  std::printf("%-30s n=%zu  p50=%.2f ms  p95=%.2f ms  p99=%.2f ms  max=%.2f ms\n", what, ms.size(), at(0.50),
-              at(0.95), at(0.99), ms.back());
-}
 
 }  // namespace
 

@@ -147,7 +147,7 @@ void Capture::BindKeyOrMouseButton(const BindingKind& kind, const char* text) {
   windows_.ClosePrompt();
 }
 
-void Capture::PromptKeyDown(int virtual_key) {
+void Capture::FormKeyDown(int virtual_key) {
   if (virtual_key != kEscapeKey) return;
   if (controls_.IsTimerEnabled(WindowTimer::SetTimer1)) {
     controls_.SetTimerEnabled(WindowTimer::SetTimer1, false);

@@ -59,8 +59,9 @@ class Capture {
   void CaptureJoystickButton();
   void CaptureKeyOrMouseButton();
 
-  // Key-down in the prompt: Esc cancels the capture; other keys do nothing.
-  void PromptKeyDown(int virtual_key);
+  // The prompt window's key-down handler: Esc cancels the capture; other
+  // keys do nothing.
+  void FormKeyDown(int virtual_key);
 
   // The program is closing while a capture may be up: a tick that resumes
   // after its prompt closed ends without touching a device.

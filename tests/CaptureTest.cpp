@@ -178,7 +178,7 @@ TEST_F(CaptureTest, ButtonsOfOneHundredAndMoreAloneBindNothing) {
   AcquireAll();
   capture_.Button2Click();
   pad_->Hold({100, 101});
-  windows_.while_prompt_up = {[&] { capture_.CaptureJoystickButton(); }, [&] { capture_.PromptKeyDown(kEscapeKey); }};
+  windows_.while_prompt_up = {[&] { capture_.CaptureJoystickButton(); }, [&] { capture_.FormKeyDown(kEscapeKey); }};
   capture_.CaptureJoystickButton();
   EXPECT_EQ(state_.BoundJoyButton, "");
   for (const auto& line : journal_) EXPECT_EQ(line.find("store"), std::string::npos) << line;
@@ -224,8 +224,8 @@ TEST_F(CaptureTest, EscDuringACapture) {
     if (c.key_capture) {
       t.capture_.Button3Click();
       EXPECT_EQ(t.windows_.timers[WindowTimer::Timer1], c.bound);
-      t.windows_.while_prompt_up = {[&] { t.capture_.PromptKeyDown('A'); },  // ignored
-                                    [&] { t.capture_.PromptKeyDown(kEscapeKey); }};
+      t.windows_.while_prompt_up = {[&] { t.capture_.FormKeyDown('A'); },  // ignored
+                                    [&] { t.capture_.FormKeyDown(kEscapeKey); }};
       t.capture_.CaptureKeyOrMouseButton();
       EXPECT_EQ(t.windows_.prompt_text, "         Please press a key !");
     } else {
@@ -233,7 +233,7 @@ TEST_F(CaptureTest, EscDuringACapture) {
       // The button goes down inside the prompt after its last tick, just
       // before Esc: the opening tick, resuming, still sees it.
       if (c.held_when_resuming) t.windows_.while_prompt_up.push_back([&] { t.pad_->Hold({5}); });
-      t.windows_.while_prompt_up.push_back([&] { t.capture_.PromptKeyDown(kEscapeKey); });
+      t.windows_.while_prompt_up.push_back([&] { t.capture_.FormKeyDown(kEscapeKey); });
       t.capture_.CaptureJoystickButton();
     }
     Lines stored;
