@@ -70,25 +70,10 @@ resolve_kernel() {
 }
 
 # Downloads a kernel package into $cache/debs (if not there yet) and echoes
-# the .deb's path.
+# the .deb's path. Only the .deb is wanted: installing it would pull in boot
+# hooks.
 fetch_kernel_deb() {
-    local pkg=$1 ver=$2 deb
-    deb=$cache/debs/${pkg}_${ver//:/%3a}_amd64.deb
-    if [ ! -s "$deb" ]; then
-        local tmp sandbox=()
-        tmp=$(mktemp -d "$cache/debs/.dl.XXXXXX")
-        log "downloading $pkg $ver"
-        # As root apt would try to drop to _apt, who cannot write into $HOME.
-        [ "$(id -u)" -ne 0 ] || sandbox=(-o APT::Sandbox::User=root)
-        # Only the .deb is wanted: installing it would pull in boot hooks.
-        if ! (cd "$tmp" && apt-get "${sandbox[@]}" download "$pkg=$ver" >&2); then
-            rm -rf "$tmp"
-            return 1
-        fi
-        mv "$tmp"/*.deb "$deb"
-        rm -rf "$tmp"
-    fi
-    echo "$deb"
+    PIVREL_VM_CACHE=$cache "$here/fetch-debs.sh" "$1=$2"
 }
 
 # Sets kdir to where the current kernel is (to be) unpacked, and deb to its
