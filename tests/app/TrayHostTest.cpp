@@ -424,9 +424,9 @@ struct ItemImage {
   QByteArray argb;
 };
 
-std::vector<ItemImage> ReadImages(const QVariant& value) {
+// Reads an array of images from where `argument` stands.
+std::vector<ItemImage> ReadImages(const QDBusArgument& argument) {
   std::vector<ItemImage> images;
-  const auto argument = value.value<QDBusArgument>();
   argument.beginArray();
   while (!argument.atEnd()) {
     ItemImage image;
@@ -536,20 +536,13 @@ TEST_F(TrayStatusNotifier, ItemShowsTheIconRestoresTheWindowAndExitsFromTheMenu)
     QString subtitle;
     tooltip.beginStructure();
     tooltip >> icon_name;
-    tooltip.beginArray();
-    while (!tooltip.atEnd()) {
-      ItemImage ignored;
-      tooltip.beginStructure();
-      tooltip >> ignored.width >> ignored.height >> ignored.argb;
-      tooltip.endStructure();
-    }
-    tooltip.endArray();
+    ReadImages(tooltip);
     tooltip >> title >> subtitle;
     tooltip.endStructure();
     EXPECT_EQ(Text(title), "");
   }
   // The program's own icon, in each of its sizes.
-  const std::vector<ItemImage> images = ReadImages(properties.value("IconPixmap"));
+  const std::vector<ItemImage> images = ReadImages(properties.value("IconPixmap").value<QDBusArgument>());
   for (int size : {16, 32, 48}) {
     SCOPED_TRACE(size);
     const QByteArray expected = ExpectedIconBytes(size);
