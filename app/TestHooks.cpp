@@ -265,10 +265,16 @@ bool ScriptRunner::Run(const QString& command) {
   } else if (verb == u"show" && item != nullptr && form1->PopupMenu1->isVisible() && text.isEmpty()) {
     const QRect local = form1->PopupMenu1->actionGeometry(item);
     Report(what + u'=' + RectText(QRect(form1->PopupMenu1->mapToGlobal(local.topLeft()), local.size())));
-  } else if (verb == u"save" && what == u"Form1" && !text.isEmpty()) {
+  } else if (verb == u"save" && (what == u"Form1" || what == u"Form2") && !text.isEmpty()) {
     // Drawn by Qt itself, so it works offscreen too, where the window
-    // system has nothing to photograph.
-    if (!form1->grab().save(text, "PNG")) {
+    // system has nothing to photograph. The prompt only while it is up: a
+    // hidden window would come out as whatever it last held.
+    QWidget* window = what == u"Form1" ? static_cast<QWidget*>(form1) : program_.Form2();
+    if (what == u"Form2" && !form1->PromptShowing()) {
+      Fail(QStringLiteral("error ") + command);
+      return true;
+    }
+    if (!window->grab().save(text, "PNG")) {
       Fail(QStringLiteral("error ") + command);
       return true;
     }

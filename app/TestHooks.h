@@ -70,8 +70,9 @@ class ScreenshotTour {
 //   show RadioButton1|RadioButton2   reports "RadioButton1=checked" or
 //                                    "RadioButton1=unchecked"
 //   quit                             ends the run as the tray's "Exit"
-//   save Form1 FILE                  a PNG picture of the main window, as
-//                                    drawn, into FILE (any platform)
+//   save Form1|Form2 FILE            a PNG picture of the main window or of
+//                                    the capture's prompt (only while it is
+//                                    up), as drawn, into FILE (any platform)
 //
 // For tests of the tray icon, which drive the icon and its menu with real
 // pointer input or through the tray host:

@@ -141,6 +141,7 @@ class EndToEnd : public ::testing::Test {
     VirtualDevice& capture_device = c.on_mouse ? *mouse_ : *keyboard_;
     ASSERT_TRUE(Did(run, "click Button2"));
     ASSERT_TRUE(Did(run, "wait prompt-shown"));
+    SavePicture(run, "Form2", std::string("capture-prompt-") + c.name, {219, 32});
     pad_->Press(c.pad_button);
     ASSERT_TRUE(Did(run, std::string("wait Label2 ") + c.joy_label));
     ASSERT_TRUE(Did(run, "wait prompt-hidden"));
@@ -196,15 +197,16 @@ class EndToEnd : public ::testing::Test {
     EXPECT_EQ(keys, expected);
   }
 
-  // A picture of the main window once bound, as a user sees it after the
-  // captures; the README's and the software centres' picture of it. With
+  // A picture of a window as a user sees it at that step: the README's and
+  // the software centres' pictures (the bound main window, the prompt). With
   // run-in-vm.sh --out it comes back out of the VM.
-  void SavePicture(PivrelRun& run, const std::string& name) {
+  void SavePicture(PivrelRun& run, const std::string& window, const std::string& name,
+                   std::pair<int, int> size) {
     const char* out = std::getenv("PIVREL_VM_OUT");
     const std::filesystem::path folder = out != nullptr && *out != '\0' ? std::filesystem::path(out) : dir_;
-    const std::filesystem::path file = folder / ("main-window-" + name + ".png");
-    ASSERT_TRUE(Did(run, "save Form1 " + file.string()));
-    EXPECT_EQ(PngSize(file), (std::pair<int, int>{151, 213})) << file;
+    const std::filesystem::path file = folder / (name + ".png");
+    ASSERT_TRUE(Did(run, "save " + window + " " + file.string()));
+    EXPECT_EQ(PngSize(file), size) << file;
   }
 
   void Quit(std::unique_ptr<PivrelRun> run) {
@@ -236,7 +238,7 @@ TEST_P(EndToEndTest, CapturesRelaysAndRestoresTheBinding) {
     Capture(*run, c);
     if (HasFatalFailure()) return;
     BindAndRelay(*run, c.pad_button, emitted);
-    SavePicture(*run, c.name);
+    SavePicture(*run, "Form1", std::string("main-window-") + c.name, {151, 213});
     Quit(std::move(run));
   }
   if (HasFatalFailure()) return;

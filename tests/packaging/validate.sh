@@ -1,8 +1,12 @@
 #!/usr/bin/env bash
 # Runs the validator of one desktop integration file and fails on anything it
-# reports, except appstreamcli's pedantic notes (its exit code decides).
+# reports, except appstreamcli's pedantic notes (its exit code decides). For
+# the metainfo, each screenshot must also be one of the project's pictures in
+# PICTURES (by file name) with the width and height the metainfo declares:
+# software centres lay the page out before the picture arrives.
 #
-#   validate.sh desktop|metainfo|man FILE
+#   validate.sh desktop|man FILE
+#   validate.sh metainfo FILE PICTURES
 set -euo pipefail
 kind=$1
 file=$2
@@ -23,7 +27,24 @@ case $kind in
     need appstreamcli
     # Exits non-zero on errors and warnings.
     appstreamcli validate --no-net --pedantic "$file"
-    exit
+    pictures=$3
+    # Width and height from a PNG's header.
+    png_size() { od -An -tu1 -j16 -N8 "$1" | awk '{print $1*16777216+$2*65536+$3*256+$4 "x" $5*16777216+$6*65536+$7*256+$8}'; }
+    failed=0 count=0
+    while read -r width height url; do
+      count=$((count + 1))
+      picture="$pictures/${url##*/}"
+      if [[ ! -s "$picture" ]]; then
+        echo "FAIL: screenshot $url has no picture $picture"; failed=1; continue
+      fi
+      got=$(png_size "$picture")
+      if [[ "$got" != "${width}x${height}" ]]; then
+        echo "FAIL: $picture is $got, the metainfo says ${width}x${height}"; failed=1; continue
+      fi
+      echo "ok: $url ($got)"
+    done < <(sed -n 's|.*<image type="source" width="\([0-9]*\)" height="\([0-9]*\)">\([^<]*\)</image>.*|\1 \2 \3|p' "$file")
+    if [[ $count -eq 0 ]]; then echo "FAIL: no screenshot with a size in $file"; failed=1; fi
+    exit $failed
     ;;
   man)
     need groff
@@ -31,7 +52,7 @@ case $kind in
     out=$(LC_ALL=C.UTF-8 groff -man -Tutf8 -ww -z "$file" 2>&1) || { echo "$out"; exit 1; }
     ;;
   *)
-    echo "usage: validate.sh desktop|metainfo|man FILE" >&2
+    echo "usage: validate.sh desktop|man FILE, or validate.sh metainfo FILE PICTURES" >&2
     exit 2
     ;;
 esac
