@@ -108,7 +108,7 @@ rm -rf "$root"
 dpkg -x "$deb" "$root"
 
 # Each icon has the size its folder names.
-png_size() { od -An -tu1 -j16 -N8 "$1" | awk '{print $1*16777216+$2*65536+$3*256+$4 "x" $5*16777216+$6*65536+$7*256+$8}'; }
+png_size() { "$(dirname "${BASH_SOURCE[0]}")/../support/png_size.sh" "$1"; }
 for size in 16 32 48 128 256; do
   icon=$root/usr/share/icons/hicolor/${size}x${size}/apps/org.example.pivrel.png
   [[ -f "$icon" ]] || continue  # reported above

@@ -29,7 +29,7 @@ case $kind in
     appstreamcli validate --no-net --pedantic "$file"
     pictures=$3
     # Width and height from a PNG's header.
-    png_size() { od -An -tu1 -j16 -N8 "$1" | awk '{print $1*16777216+$2*65536+$3*256+$4 "x" $5*16777216+$6*65536+$7*256+$8}'; }
+    png_size() { "$(dirname "${BASH_SOURCE[0]}")/../support/png_size.sh" "$1"; }
     failed=0 count=0
     while read -r width height url; do
       count=$((count + 1))
