@@ -269,12 +269,9 @@ bool ScriptRunner::Run(const QString& command) {
     // Drawn by Qt itself, so it works offscreen too, where the window
     // system has nothing to photograph. The prompt only while it is up: a
     // hidden window would come out as whatever it last held.
-    QWidget* window = what == u"Form1" ? static_cast<QWidget*>(form1) : program_.Form2();
-    if (what == u"Form2" && !form1->PromptShowing()) {
-      Fail(QStringLiteral("error ") + command);
-      return true;
-    }
-    if (!window->grab().save(text, "PNG")) {
+    const bool prompt = what == u"Form2";
+    QWidget* window = prompt ? static_cast<QWidget*>(program_.Form2()) : form1;
+    if ((prompt && !form1->PromptShowing()) || !window->grab().save(text, "PNG")) {
       Fail(QStringLiteral("error ") + command);
       return true;
     }

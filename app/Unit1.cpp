@@ -261,7 +261,6 @@ void TForm1::CreateTray() {
     if (QWidget* active = QApplication::activeWindow()) active->raise();
   });
 
-
   TrayIcon1 = new QSystemTrayIcon(ProgramIcon(), this);
   TrayIcon1->setObjectName("TrayIcon1");
   TrayIcon1->setContextMenu(PopupMenu1);

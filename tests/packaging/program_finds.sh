@@ -6,15 +6,12 @@
 # environment of the user under test) with a script that asks what it finds, and checks
 # that it ended with 0 and found its sounds in SHARE/pivrel/sounds, its
 # themed icon in every packaged size, and the fonts its layout names.
+source "$(dirname "${BASH_SOURCE[0]}")/../support/xvfb.sh"
+
 program_finds() {
   local work=$1 cwd=$2 share=$3
   shift 3
-  Xvfb -displayfd 3 -screen 0 1024x768x24 -nolisten tcp -noreset 3>"$work/display" 2>"$work/xvfb.log" &
-  local xvfb=$!
-  for _ in $(seq 300); do [[ -s "$work/display" ]] && break; sleep 0.1; done
-  if [[ ! -s "$work/display" ]]; then
-    kill "$xvfb" 2>/dev/null || true
-    cat "$work/xvfb.log"
+  if ! start_xvfb "$work"; then
     fail "Xvfb did not start"
     return
   fi
@@ -28,10 +25,10 @@ show font Label3
 quit
 SCRIPT
   local status=0
-  (cd "$cwd" && env DISPLAY=":$(head -n1 "$work/display")" QT_QPA_PLATFORM=xcb PIVREL_TEST_SCRIPT="$work/script" \
+  (cd "$cwd" && env DISPLAY="$xvfb_display" QT_QPA_PLATFORM=xcb PIVREL_TEST_SCRIPT="$work/script" \
     timeout 120 "$@") >"$work/run.log" 2>"$work/run.err" || status=$?
-  kill "$xvfb" 2>/dev/null || true
-  wait "$xvfb" 2>/dev/null || true
+  kill "$xvfb_pid" 2>/dev/null || true
+  wait "$xvfb_pid" 2>/dev/null || true
   if [[ $status -eq 0 ]]; then ok "the program ran and ended with 0 (${SECONDS} s in)"
   else cat "$work/run.log" "$work/run.err"; fail "the program ended with $status"; fi
 
