@@ -1,0 +1,43 @@
+// The relay: from a snapshot of the controller's buttons, presses the bound
+// key or mouse button when the bound button goes down and releases it when it
+// comes up, with the radio sounds when they are on.
+#pragma once
+
+#include <optional>
+
+#include "core/ports/InputDevices.h"
+#include "core/ports/Output.h"
+#include "core/ports/Sound.h"
+
+namespace pivrel::core {
+
+class Relay {
+ public:
+  // Both must outlive the relay.
+  Relay(Output& output, Sound& sound) : output_(output), sound_(sound) {}
+
+  // One evaluation. A press comes only when none is outstanding and a release
+  // only when one is, so they alternate, beginning with a press. A binding
+  // without a target still plays and remembers its press (it sends nothing).
+  void Evaluate(const ButtonSnapshot& buttons, std::optional<int> bound_button,
+                const std::optional<OutputTarget>& target, bool sounds);
+
+  // Releases at once what the outstanding press pressed, even when the
+  // binding changed since; nothing when none is outstanding. No key is ever
+  // left down: "Unbind", a capture, closing and a lost controller call it.
+  void ReleaseHeld(bool sounds);
+
+  // True from a press until its release.
+  bool Held() const { return held_.has_value(); }
+
+ private:
+  struct Press {
+    std::optional<OutputTarget> target;
+  };
+
+  Output& output_;
+  Sound& sound_;
+  std::optional<Press> held_;
+};
+
+}  // namespace pivrel::core

@@ -1,0 +1,246 @@
+#include "core/Session.h"
+
+#include "core/DeviceStartLog.h"
+#include "core/Messages.h"
+#include "core/StoredTexts.h"
+
+namespace pivrel::core {
+
+Session::Session(SessionPorts ports) : ports_(ports), relay_(ports.output, ports.sound) {}
+
+Session::StartResult Session::Start() {
+  using Outcome = StartResult::Outcome;
+  SessionView& view = ports_.view;
+
+  SettingsLoad load = ports_.settings.Load();
+  switch (load.status) {
+    case SettingsLoad::Status::Loaded: break;
+    case SettingsLoad::Status::Unreadable: return {Outcome::Failed, ReadFailedText(load.failed_value)};
+    case SettingsLoad::Status::NotText: return {Outcome::Failed, NotTextText(load.failed_value)};
+    case SettingsLoad::Status::Damaged:
+      // Rewriting it would lose what could not be understood.
+      settings_writable_ = false;
+      load.values = {};
+      view.ShowErrorBox(DamagedSettingsText(ports_.settings.Location()));
+      if (closed_) return {Outcome::Closed, {}};
+      break;
+  }
+
+  binding_.SetStored(load.values);
+  try {
+    if (binding_.TargetDeviceText().starts_with(kKeyboardDevice) && !binding_.KeyText().empty()) {
+      view.ShowKeyLabel(KeyLabel(binding_.KeyText()));
+      if (binding_.ApplyKeyText() == Binding::Applied::Unsupported) view.ShowErrorBox(kKeyNotSupported);
+      if (closed_) return {Outcome::Closed, {}};
+    }
+    if (binding_.TargetDeviceText().starts_with(kMouseDevice) && !binding_.MouseText().empty()) {
+      view.ShowKeyLabel(MouseButtonLabel(binding_.MouseText()));
+      if (binding_.ApplyMouseText() == Binding::Applied::Unsupported) view.ShowErrorBox(kMouseButtonNotSupported);
+      if (closed_) return {Outcome::Closed, {}};
+    }
+  } catch (const ConvertError& error) {
+    return {Outcome::Failed, error.what()};
+  }
+  if (!binding_.ControllerButtonText().empty()) {
+    view.ShowControllerButtonLabel(ControllerButtonLabel(binding_.ControllerButtonText()));
+  }
+
+  sounds_on_ = load.values.sounds == kSoundsOn;
+  view.ShowSoundsEnabled(sounds_on_);
+  if (!Store(setting::kSounds, sounds_on_ ? kSoundsOn : kSoundsOff)) {
+    return {Outcome::Failed, StoreFailedText(setting::kSounds)};
+  }
+
+  devices_ = ports_.devices.Start();
+  devices_started_ = true;
+  LogDeviceSearch(devices_.setup, view);
+  if (!devices_.controller) {
+    view.ShowErrorBox(kControllerNotFound);
+    if (closed_) return {Outcome::Closed, {}};
+    LogNoController(view);
+    view.EnableCommands(false);
+  } else {
+    LogControllerSetup(devices_.setup, view);
+  }
+  return {closed_ ? Outcome::Closed : Outcome::Started, {}};
+}
+
+bool Session::Store(std::string_view name, std::string_view text) {
+  if (!settings_writable_) return true;  // the damaged file stays as it is
+  return ports_.settings.Store(name, text);
+}
+
+bool Session::RelayTicking() const {
+  return bound_ && !stopped_ && !closed_ && capture_.CurrentMode() != Capture::Mode::ControllerButton;
+}
+
+void Session::SyncTimers() {
+  const bool live = !stopped_ && !closed_;
+  ports_.timers.SetRunning(SessionTimer::Relay, RelayTicking());
+  ports_.timers.SetRunning(SessionTimer::ControllerCapture,
+                           live && capture_.CurrentMode() == Capture::Mode::ControllerButton);
+  ports_.timers.SetRunning(SessionTimer::KeyCapture, live && capture_.CurrentMode() == Capture::Mode::KeyOrMouse);
+}
+
+void Session::ToggleBound() {
+  if (RelayTicking()) {
+    bound_ = false;
+    SyncTimers();
+    // Unlike a plain stop, what the relay holds goes up now: no key is left
+    // down until the next "Bind".
+    relay_.ReleaseHeld(sounds_on_);
+    ports_.view.ShowBound(false);
+    ports_.view.AppendLine("* " + ports_.clock.TimeOfDayText() + "- Engine stoped..");
+  } else {
+    bound_ = true;
+    SyncTimers();
+    ports_.view.ShowBound(true);
+    ports_.view.AppendLine("* " + ports_.clock.TimeOfDayText() + "- Starting engine..");
+  }
+}
+
+void Session::CaptureControllerButton() {
+  if (closed_) return;
+  relay_.ReleaseHeld(sounds_on_);
+  capture_.Start(Capture::Mode::ControllerButton);
+  SyncTimers();
+}
+
+void Session::CaptureKeyOrMouseButton() {
+  if (closed_) return;
+  capture_.Start(Capture::Mode::KeyOrMouse);
+  SyncTimers();
+}
+
+void Session::EndCapture() {
+  capture_.End();
+  SyncTimers();
+  ports_.view.HidePrompt();
+}
+
+void Session::CancelCapture() { EndCapture(); }
+
+void Session::ChooseSounds(bool enabled) {
+  sounds_on_ = enabled;
+  if (!Store(setting::kSounds, enabled ? kSoundsOn : kSoundsOff)) {
+    ports_.view.ShowFailure(StoreFailedText(setting::kSounds));
+  }
+}
+
+void Session::OnTimer(SessionTimer timer) {
+  if (stopped_ || closed_) return;
+  switch (timer) {
+    case SessionTimer::Relay: RelayTick(); break;
+    case SessionTimer::ControllerCapture: ControllerCaptureTick(); break;
+    case SessionTimer::KeyCapture: KeyCaptureTick(); break;
+  }
+}
+
+void Session::RelayTick() {
+  if (!RelayTicking() || !devices_.controller) return;
+  const ControllerRead read = devices_.controller->Read();
+  switch (read.status) {
+    case ControllerRead::Status::Buttons:
+      relay_.Evaluate(read.buttons, binding_.ControllerButton(), binding_.Target(), sounds_on_);
+      return;
+    case ControllerRead::Status::ReadFailed: ports_.view.AppendLine("Error: failed to get state"); break;
+    case ControllerRead::Status::NotReading: break;
+  }
+  // A controller that is gone never comes up again: let go of its press now.
+  if (read.gone) relay_.ReleaseHeld(sounds_on_);
+}
+
+void Session::ControllerCaptureTick() {
+  if (capture_.CurrentMode() != Capture::Mode::ControllerButton || !devices_.controller) return;
+  const Capture::ButtonStep step = capture_.OnControllerRead(devices_.controller->Read());
+  switch (step.action) {
+    case Capture::ButtonStep::Action::None: return;
+    case Capture::ButtonStep::Action::OpenPrompt: ports_.view.ShowPrompt(kControllerPrompt); return;
+    case Capture::ButtonStep::Action::ReadFailed:
+      ports_.view.AppendLine("Error: failed getting state");
+      EndCapture();
+      return;
+    case Capture::ButtonStep::Action::Bind: BindControllerButton(step.button); return;
+  }
+}
+
+void Session::BindControllerButton(int button) {
+  binding_.SetControllerButton(button);
+  if (!Store(setting::kControllerButton, binding_.ControllerButtonText())) {
+    EndCapture();
+    ports_.view.ShowFailure(StoreFailedText(setting::kControllerButton));
+    return;
+  }
+  ports_.view.ShowControllerButtonLabel(ControllerButtonLabel(binding_.ControllerButtonText()));
+  EndCapture();
+}
+
+void Session::KeyCaptureTick() {
+  if (capture_.CurrentMode() != Capture::Mode::KeyOrMouse) return;
+  const HeldInput held = devices_.keyboard_and_mouse ? devices_.keyboard_and_mouse->Read() : HeldInput{};
+  const Capture::KeyStep step = capture_.OnHeldInput(held);
+  if (step.open_prompt) {
+    ports_.view.ShowPrompt(kKeyPrompt);
+    return;
+  }
+  if (!step.Binds()) return;
+  SyncTimers();  // the capture has ended; the prompt stays up until bound
+  if (step.key_code && !BindKey(*step.key_code)) return;
+  for (const auto& button : step.mouse_buttons) {
+    if (button && !BindMouseButton(*button)) return;
+  }
+}
+
+bool Session::BindKey(std::uint8_t code) {
+  ports_.view.ShowKeyLabel(KeyLabel(KeyCodeText(code)));
+  const Binding::Applied applied = binding_.SetKey(code);
+  return FinishKeyBinding(applied, kKeyNotSupported, kKeyboardDevice, setting::kKeyboardKey, binding_.KeyText());
+}
+
+bool Session::BindMouseButton(MouseButton button) {
+  ports_.view.ShowKeyLabel(MouseButtonLabel(MouseButtonText(button)));
+  const Binding::Applied applied = binding_.SetMouseButton(button);
+  return FinishKeyBinding(applied, kMouseButtonNotSupported, kMouseDevice, setting::kMouseButton,
+                          binding_.MouseText());
+}
+
+bool Session::FinishKeyBinding(Binding::Applied applied, std::string_view unsupported_text, std::string_view device,
+                               std::string_view value_name, const std::string& text) {
+  if (applied == Binding::Applied::Unsupported) {
+    ports_.view.ShowErrorBox(unsupported_text);
+    if (closed_) return false;  // closed while the box was up: write nothing more
+  }
+  for (const auto& [name, value] : {std::pair{setting::kTargetDevice, device}, std::pair{value_name, std::string_view(text)}}) {
+    if (!Store(name, value)) {
+      ports_.view.HidePrompt();
+      ports_.view.ShowFailure(StoreFailedText(name));
+      return false;
+    }
+  }
+  ports_.view.HidePrompt();
+  return true;
+}
+
+void Session::Close() {
+  if (closed_) return;
+  const bool ticking = RelayTicking();
+  if (ticking) ToggleBound();  // "Unbind", with its line
+  closed_ = true;
+  capture_.End();
+  SyncTimers();
+  ports_.view.HidePrompt();
+  // A press outstanding while the relay was paused (a capture) goes up too.
+  relay_.ReleaseHeld(sounds_on_);
+  // Without a controller nothing was set up to release.
+  if (devices_started_ && devices_.controller) devices_ = StartedDevices{};
+}
+
+void Session::EndAtSessionEnd() {
+  stopped_ = true;
+  SyncTimers();
+  relay_.ReleaseHeld(sounds_on_);
+}
+
+void Session::ReleaseHeld() { relay_.ReleaseHeld(sounds_on_); }
+
+}  // namespace pivrel::core

@@ -1,0 +1,113 @@
+// One run of the program, free of any window system: the binding, the relay,
+// the capture, the one "bound" flag, the sounds switch and the settings,
+// driven by the user's commands and the three timers, talking to the world
+// only through the ports it is given.
+//
+// Everything runs on the user-interface thread. A modal box shown through
+// the view lets timers tick and clicks arrive, so the session may be called
+// again from inside one of its own calls; each call leaves the state whole
+// before it shows a box.
+#pragma once
+
+#include <string>
+
+#include "core/Binding.h"
+#include "core/Capture.h"
+#include "core/Relay.h"
+#include "core/ports/InputDevices.h"
+#include "core/ports/Output.h"
+#include "core/ports/SessionView.h"
+#include "core/ports/SettingsBackend.h"
+#include "core/ports/Sound.h"
+
+namespace pivrel::core {
+
+// Everything must outlive the session.
+struct SessionPorts {
+  SessionView& view;
+  SessionTimers& timers;
+  Clock& clock;
+  InputDevices& devices;
+  Output& output;
+  Sound& sound;
+  SettingsBackend& settings;
+};
+
+class Session {
+ public:
+  explicit Session(SessionPorts ports);
+
+  struct StartResult {
+    enum class Outcome {
+      Started,
+      Failed,  // `failure` says why; the run must end after showing it
+      Closed,  // Close() came while a box of the start was up
+    };
+    Outcome outcome = Outcome::Started;
+    std::string failure;
+  };
+
+  // Loads the settings (showing the binding, applying it, storing "Sound"),
+  // then brings the devices up with their task monitor lines; without a
+  // controller shows "Joystick not found." and disables the commands.
+  StartResult Start();
+
+  // "Bind" / "Unbind".
+  void ToggleBound();
+  // "Set Button": what the relay holds goes up, and the relay pauses until
+  // the capture ends.
+  void CaptureControllerButton();
+  // "Set Key": the relay keeps running.
+  void CaptureKeyOrMouseButton();
+  // Esc in the prompt.
+  void CancelCapture();
+  // The sounds switch chosen by the user; stores "Sound".
+  void ChooseSounds(bool enabled);
+
+  void OnTimer(SessionTimer timer);
+
+  // Closing the main window: "Unbind" when the relay is ticking, the release
+  // of anything held, the devices released. Once; later calls do nothing.
+  void Close();
+  // The desktop session ends or a quit signal came: the timers stop and what
+  // is held goes up, without a log line.
+  void EndAtSessionEnd();
+  // The desktop session may end: let go of what is held, nothing more.
+  void ReleaseHeld();
+
+  bool Bound() const { return bound_; }
+  bool RelayTicking() const;
+  Capture::Mode CaptureMode() const { return capture_.CurrentMode(); }
+  bool RelayHeld() const { return relay_.Held(); }
+  bool SoundsOn() const { return sounds_on_; }
+  bool ControllerPresent() const { return devices_.controller != nullptr; }
+  const Binding& CurrentBinding() const { return binding_; }
+
+ private:
+  bool Store(std::string_view name, std::string_view text);
+  void SyncTimers();
+  void EndCapture();
+  void RelayTick();
+  void ControllerCaptureTick();
+  void KeyCaptureTick();
+  void BindControllerButton(int button);
+  // False when the binding failed and the tick must end.
+  bool BindKey(std::uint8_t code);
+  bool BindMouseButton(MouseButton button);
+  bool FinishKeyBinding(Binding::Applied applied, std::string_view unsupported_text, std::string_view device,
+                        std::string_view value_name, const std::string& text);
+
+  SessionPorts ports_;
+  Binding binding_;
+  Relay relay_;
+  Capture capture_;
+  StartedDevices devices_;
+  bool bound_ = false;
+  bool sounds_on_ = false;
+  bool settings_writable_ = true;  // false for a damaged settings file
+  bool devices_started_ = false;
+  bool stopped_ = false;  // the timers never run again
+  bool closed_ = false;
+};
+
+}  // namespace pivrel::core

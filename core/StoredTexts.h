@@ -1,0 +1,60 @@
+// The binding as the settings keep it: five text values, their names, how
+// their texts are read and written, and how the main window labels them.
+// Only this file knows the stored forms; the rest of the core is typed.
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <stdexcept>
+#include <string>
+#include <string_view>
+
+#include "core/KeyTable.h"
+
+namespace pivrel::core {
+
+// Names of the stored values.
+namespace setting {
+inline constexpr std::string_view kControllerButton = "Jbutton";
+inline constexpr std::string_view kKeyboardKey = "Keyboardkey";
+inline constexpr std::string_view kMouseButton = "MouseButton";
+inline constexpr std::string_view kTargetDevice = "Default device";  // which of the two is in force
+inline constexpr std::string_view kSounds = "Sound";
+}  // namespace setting
+
+// The texts of "Default device" a capture stores, and of "Sound".
+inline constexpr std::string_view kKeyboardDevice = "Keyboard";
+inline constexpr std::string_view kMouseDevice = "Mouse";
+inline constexpr std::string_view kSoundsOn = "true";
+inline constexpr std::string_view kSoundsOff = "false";
+
+// A code text that is not an integer. what() is "'<text>' is not a valid
+// integer value" with the text unchanged.
+class ConvertError : public std::runtime_error {
+ public:
+  explicit ConvertError(std::string_view text);
+};
+
+// Converts a stored key or mouse-button text to a signed 32-bit integer:
+// leading blanks skipped, then a decimal number with optional sign, or a
+// hexadecimal one introduced by "$", "x", "X", "0x" or "0X" (no sign; at most
+// eight significant digits, taken as a 32-bit pattern). Nothing may follow the
+// last digit. Throws ConvertError for anything else, the empty text included.
+std::int32_t ConvertCodeText(std::string_view text);
+
+// The controller button a stored text names: the number its first two
+// characters form ("03" and "031" give 3). Nothing when the text is shorter or
+// does not begin with two digits; such a binding never matches a button.
+std::optional<int> ControllerButtonFromText(std::string_view text);
+
+// The stored texts a capture writes: "07", "0x1d", "3".
+std::string ControllerButtonText(int button);
+std::string KeyCodeText(std::uint8_t code);
+std::string MouseButtonText(MouseButton button);
+
+// The main window's labels of the stored texts: "Joy 07", "Key 0x1d", "Mouse 03".
+std::string ControllerButtonLabel(std::string_view stored_text);
+std::string KeyLabel(std::string_view stored_text);
+std::string MouseButtonLabel(std::string_view stored_text);
+
+}  // namespace pivrel::core

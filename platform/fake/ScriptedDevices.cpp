@@ -1,0 +1,55 @@
+#include "platform/fake/ScriptedDevices.h"
+
+namespace pivrel::platform::fake {
+
+void ControllerScript::Hold(std::initializer_list<int> button_numbers) {
+  buttons.reset();
+  for (int number : button_numbers) buttons.set(static_cast<std::size_t>(number));
+}
+
+core::ControllerRead ScriptedController::Read() {
+  ControllerScript& script = *script_;
+  ++script.reads;
+  core::ControllerRead read;
+  read.gone = script.gone;
+  if (!script.queued.empty()) {
+    read.status = script.queued.front();
+    script.queued.pop_front();
+  } else if (script.gone) {
+    read.status = core::ControllerRead::Status::NotReading;
+  }
+  if (read.status == core::ControllerRead::Status::Buttons) read.buttons = script.buttons;
+  return read;
+}
+
+void KeyboardAndMouseScript::HoldKeys(std::initializer_list<int> codes) {
+  held.keys.reset();
+  for (int code : codes) held.keys.set(static_cast<std::size_t>(code));
+}
+
+void KeyboardAndMouseScript::HoldMouseButtons(std::initializer_list<int> indices) {
+  held.mouse_buttons.reset();
+  for (int index : indices) held.mouse_buttons.set(static_cast<std::size_t>(index));
+}
+
+core::HeldInput ScriptedKeyboardAndMouse::Read() {
+  ++script_->reads;
+  return script_->held;
+}
+
+core::StartedDevices ScriptedInputDevices::Start() {
+  ++starts;
+  core::StartedDevices devices;
+  devices.setup = setup;
+  if (controller_present) {
+    controller->released = false;
+    devices.controller = std::make_unique<ScriptedController>(controller);
+  }
+  if (keyboard_and_mouse_present) {
+    keyboard_and_mouse->released = false;
+    devices.keyboard_and_mouse = std::make_unique<ScriptedKeyboardAndMouse>(keyboard_and_mouse);
+  }
+  return devices;
+}
+
+}  // namespace pivrel::platform::fake

@@ -1,0 +1,75 @@
+// Scripted input devices for tests and benchmarks: a controller whose
+// buttons and read results the test sets between ticks, a keyboard and mouse
+// whose held keys it sets, and the start-up they come from.
+//
+// Each device's state is shared between the device object and the test, so
+// the test can still look at a device after the program released it.
+#pragma once
+
+#include <deque>
+#include <initializer_list>
+#include <memory>
+
+#include "core/ports/InputDevices.h"
+
+namespace pivrel::platform::fake {
+
+struct ControllerScript {
+  // Held now; Hold() replaces them.
+  core::ButtonSnapshot buttons;
+  // The next reads answer these statuses, one per read, before plain reads
+  // of `buttons` resume.
+  std::deque<core::ControllerRead::Status> queued;
+  // Every read says the device is gone (and, unless a status is queued, that
+  // it is not being read).
+  bool gone = false;
+  int reads = 0;
+  bool released = false;  // the device object was destroyed
+
+  void Hold(std::initializer_list<int> button_numbers);
+};
+
+class ScriptedController final : public core::Controller {
+ public:
+  explicit ScriptedController(std::shared_ptr<ControllerScript> script) : script_(std::move(script)) {}
+  ~ScriptedController() override { script_->released = true; }
+  core::ControllerRead Read() override;
+
+ private:
+  std::shared_ptr<ControllerScript> script_;
+};
+
+struct KeyboardAndMouseScript {
+  core::HeldInput held;
+  int reads = 0;
+  bool released = false;
+
+  void HoldKeys(std::initializer_list<int> codes);
+  void HoldMouseButtons(std::initializer_list<int> indices);
+  void ReleaseAll() { held = {}; }
+};
+
+class ScriptedKeyboardAndMouse final : public core::KeyboardAndMouse {
+ public:
+  explicit ScriptedKeyboardAndMouse(std::shared_ptr<KeyboardAndMouseScript> script) : script_(std::move(script)) {}
+  ~ScriptedKeyboardAndMouse() override { script_->released = true; }
+  core::HeldInput Read() override;
+
+ private:
+  std::shared_ptr<KeyboardAndMouseScript> script_;
+};
+
+// The start-up: `setup` as the report; a controller when `controller_present`.
+class ScriptedInputDevices final : public core::InputDevices {
+ public:
+  core::StartedDevices Start() override;
+
+  core::DeviceSetup setup;
+  bool controller_present = true;
+  bool keyboard_and_mouse_present = true;
+  int starts = 0;
+  std::shared_ptr<ControllerScript> controller = std::make_shared<ControllerScript>();
+  std::shared_ptr<KeyboardAndMouseScript> keyboard_and_mouse = std::make_shared<KeyboardAndMouseScript>();
+};
+
+}  // namespace pivrel::platform::fake
