@@ -1,4 +1,4 @@
-// The program's message boxes: the "Pivrel" error box the relay raises, and
+// The program's message boxes: the "Pivrel" error box the session raises, and
 // the application's exception display, which shows an error that escaped an
 // event handler or the start-up.
 #pragma once
@@ -9,7 +9,6 @@
 #include <string_view>
 #include <utility>
 
-#include "relay/Notices.h"
 
 namespace pivrel::app {
 
@@ -30,11 +29,11 @@ class QtBoxPresenter final : public BoxPresenter {
 
 inline constexpr const char* kErrorBoxCaption = "Pivrel";
 
-// The relay's error box: caption "Pivrel".
-class ErrorBoxOnScreen final : public relay::ErrorBox {
+// The program's own error box: caption "Pivrel".
+class ErrorBoxOnScreen final {
  public:
   explicit ErrorBoxOnScreen(BoxPresenter& presenter) : presenter_(presenter) {}
-  void ShowError(std::string_view text) override;
+  void ShowError(std::string_view text);
 
  private:
   BoxPresenter& presenter_;

@@ -19,7 +19,7 @@ std::optional<int> MouseButtonIndex(Qt::MouseButton button) {
   }
 }
 
-WindowInputFilter::WindowInputFilter(std::shared_ptr<platform::WindowInputFeed> feed) : feed_(std::move(feed)) {
+WindowInputFilter::WindowInputFilter(std::shared_ptr<platform::gnu_linux::WindowInputFeed> feed) : feed_(std::move(feed)) {
   QCoreApplication::instance()->installEventFilter(this);
   // No window of the program has the focus any more: what they reported
   // held is not known to be held.

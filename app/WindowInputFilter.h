@@ -8,7 +8,7 @@
 #include <memory>
 #include <optional>
 
-#include "platform/WindowInputFeed.h"
+#include "platform/linux/WindowInputFeed.h"
 
 namespace pivrel::app {
 
@@ -22,13 +22,13 @@ std::optional<int> MouseButtonIndex(Qt::MouseButton button);
 class WindowInputFilter final : public QObject {
  public:
   // Installs itself on the application; removed again when destroyed.
-  explicit WindowInputFilter(std::shared_ptr<platform::WindowInputFeed> feed);
+  explicit WindowInputFilter(std::shared_ptr<platform::gnu_linux::WindowInputFeed> feed);
   ~WindowInputFilter() override;
 
   bool eventFilter(QObject* watched, QEvent* event) override;
 
  private:
-  std::shared_ptr<platform::WindowInputFeed> feed_;
+  std::shared_ptr<platform::gnu_linux::WindowInputFeed> feed_;
   QMetaObject::Connection focus_connection_;
 };
 

@@ -9,7 +9,7 @@ packages=(
   # the throw-away VM of the kernel tests
   qemu-system-x86 busybox-static xz-utils cpio
   # the native Linux layer
-  libevdev-dev linux-libc-dev libx11-dev libxtst-dev libxi-dev libcanberra-dev
+  libevdev-dev linux-libc-dev libx11-dev libxtst-dev libxi-dev libxcb1-dev libcanberra-dev
   # Qt
   qt6-base-dev
   # tests and benchmarks

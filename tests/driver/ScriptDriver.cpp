@@ -1,4 +1,4 @@
-#include "app/TestHooks.h"
+#include "driver/ScriptDriver.h"
 
 #include <QAbstractButton>
 #include <QApplication>
@@ -18,15 +18,24 @@
 #include <algorithm>
 #include <cstdio>
 
-#include "app/Program.h"
-#include "platform/native/SoundSearch.h"
+#include "app/ProgramRun.h"
+#include "platform/linux/SoundSearch.h"
 
-namespace pivrel::app {
+namespace pivrel::testing {
+
+using namespace app;
 
 namespace {
 
 // A message box of the program that is up, if any.
 QMessageBox* OpenMessageBox() { return qobject_cast<QMessageBox*>(QApplication::activeModalWidget()); }
+
+// Chooses "Exit" in the tray menu, as the user would.
+void ExitFromTray(ProgramRun& program) {
+  for (QAction* action : program.Tray().Menu().actions()) {
+    if (action->objectName() == u"Exit1") action->trigger();
+  }
+}
 
 // "X Y W H", for a driver outside the program to aim at.
 QString RectText(const QRect& rect) {
@@ -35,7 +44,7 @@ QString RectText(const QRect& rect) {
 
 }  // namespace
 
-QuitAfter::QuitAfter(Program& program, int milliseconds) : program_(program) {
+QuitAfter::QuitAfter(ProgramRun& program, int milliseconds) : program_(program) {
   QObject::connect(&timer_, &QTimer::timeout, [this] { Step(); });
   timer_.setSingleShot(false);
   timer_.start(milliseconds);
@@ -47,13 +56,12 @@ void QuitAfter::Step() {
     box->done(QMessageBox::Ok);
     return;  // the start-up goes on; look again shortly
   }
-  TForm1* form1 = program_.Form1();
-  if (form1 == nullptr) return;  // still constructing
+  if (!program_.Started()) return;  // still starting
   timer_.stop();
-  form1->Exit1->trigger();
+  ExitFromTray(program_);
 }
 
-ScreenshotTour::ScreenshotTour(Program& program, QString folder) : program_(program), folder_(std::move(folder)) {
+ScreenshotTour::ScreenshotTour(ProgramRun& program, QString folder) : program_(program), folder_(std::move(folder)) {
   QDir().mkpath(folder_);
   QObject::connect(&timer_, &QTimer::timeout, [this] { Step(); });
   timer_.start(100);
@@ -86,16 +94,15 @@ void ScreenshotTour::Step() {
         since_.invalidate();
         return;
       }
-      TForm3* splash = program_.Form3();
-      if (splash != nullptr && splash->isVisible() && !splash_saved_) {
+      SplashWindow* splash = &program_.Splash();
+      if (splash->isVisible() && !splash_saved_) {
         if (!since_.isValid()) since_.start();
         if (since_.elapsed() < kSettle) return;
         splash_saved_ = Save(splash->frameGeometry(), "splash.png");
         since_.invalidate();
         return;
       }
-      TForm1* form1 = program_.Form1();
-      if (form1 != nullptr && form1->ShownOnce()) {
+      if (program_.Main().ShownOnce()) {
         stage_ = Stage::Main;
         since_.start();
       }
@@ -103,34 +110,29 @@ void ScreenshotTour::Step() {
     }
     case Stage::Main: {
       if (since_.elapsed() < kSettle) return;
-      TForm1* form1 = program_.Form1();
-      Save(form1->frameGeometry(), "main.png");
+      Save(program_.Main().frameGeometry(), "main.png");
       Save(QGuiApplication::primaryScreen()->geometry(), "screen.png");
-      TForm2* prompt = program_.Form2();
-      prompt->SetPromptText(QStringLiteral("Please press a joystick button !"));
-      prompt->show();
+      program_.Prompt().Show(QStringLiteral("Please press a joystick button !"));
       stage_ = Stage::Prompt;
       since_.start();
       return;
     }
     case Stage::Prompt: {
       if (since_.elapsed() < kSettle) return;
-      TForm2* prompt = program_.Form2();
-      Save(prompt->frameGeometry(), "prompt.png");
-      prompt->hide();
-      TForm1* form1 = program_.Form1();
+      Save(program_.Prompt().frameGeometry(), "prompt.png");
+      program_.Prompt().Hide();
       Note(QStringLiteral("tray host: %1").arg(QSystemTrayIcon::isSystemTrayAvailable() ? "yes" : "no"));
-      Note(QStringLiteral("tray icon shown: %1").arg(form1->TrayIcon1->isVisible() ? "yes" : "no"));
+      Note(QStringLiteral("tray icon shown: %1").arg(program_.Tray().Icon().isVisible() ? "yes" : "no"));
       stage_ = Stage::Done;
       timer_.stop();
-      form1->Exit1->trigger();
+      ExitFromTray(program_);
       return;
     }
     case Stage::Done: return;
   }
 }
 
-ScriptRunner::ScriptRunner(Program& program, const QString& path) : program_(program), file_(path) {
+ScriptRunner::ScriptRunner(ProgramRun& program, const QString& path) : program_(program), file_(path) {
   QObject::connect(&timer_, &QTimer::timeout, [this] { Step(); });
   // Unbuffered: what the driver appends after an end of file is read later.
   if (!file_.open(QIODevice::ReadOnly | QIODevice::Unbuffered)) {
@@ -148,7 +150,7 @@ void ScriptRunner::Fail(const QString& line) {
   Report(line);
   stopped_ = true;
   timer_.stop();
-  program_.Form1()->Exit1->trigger();
+  ExitFromTray(program_);
 }
 
 void ScriptRunner::Step() {
@@ -157,7 +159,7 @@ void ScriptRunner::Step() {
     box->done(QMessageBox::Ok);
     return;
   }
-  if (program_.Form1() == nullptr) return;  // still constructing
+  if (!program_.Started()) return;  // still starting: the devices are not set
   if (!open_error_.isEmpty()) {
     Fail(open_error_);
     return;
@@ -177,19 +179,17 @@ void ScriptRunner::Step() {
 }
 
 bool ScriptRunner::Run(const QString& command) {
-  TForm1* form1 = program_.Form1();
+  MainWindow* form1 = &program_.Main();
+  QMenu* menu = &program_.Tray().Menu();
+  QSystemTrayIcon* tray_icon = &program_.Tray().Icon();
   const QString verb = command.section(u' ', 0, 0);
   const QString what = command.section(u' ', 1, 1);
   const QString text = command.section(u' ', 2);
   const auto control = [&](const QString& name) -> QWidget* {
-    if (name == u"Label1") return form1->Label1;
-    if (name == u"Label2") return form1->Label2;
-    if (name == u"Button1") return form1->Button1;
-    if (name == u"Button2") return form1->Button2;
-    if (name == u"Button3") return form1->Button3;
-    if (name == u"RadioButton1") return form1->RadioButton1;
-    if (name == u"RadioButton2") return form1->RadioButton2;
-    return nullptr;
+    // The controls a script may name, found by their layout names.
+    static const QStringList kControls = {"Label1", "Label2", "Button1", "Button2", "Button3", "RadioButton1",
+                                          "RadioButton2"};
+    return kControls.contains(name) ? form1->findChild<QWidget*>(name) : nullptr;
   };
   const auto caption = [](QWidget* widget) {
     if (auto* label = qobject_cast<QLabel*>(widget)) return label->text();
@@ -202,7 +202,7 @@ bool ScriptRunner::Run(const QString& command) {
   auto* button = qobject_cast<QAbstractButton*>(control(what));
   QWidget* shown = control(what);
   QAction* item = nullptr;  // a tray menu item named by `what`
-  for (QAction* action : form1->PopupMenu1->actions()) {
+  for (QAction* action : menu->actions()) {
     if (!what.isEmpty() && action->objectName() == what) item = action;
   }
   // Whether the window system has put `widget` on the screen, not only Qt.
@@ -217,7 +217,7 @@ bool ScriptRunner::Run(const QString& command) {
   } else if (verb == u"wait" && what == u"main-shown" && text.isEmpty()) {
     if (!form1->ShownOnce()) return false;
   } else if (verb == u"wait" && (what == u"prompt-shown" || what == u"prompt-hidden") && text.isEmpty()) {
-    if (form1->PromptShowing() != (what == u"prompt-shown")) return false;
+    if (program_.Prompt().isVisible() != (what == u"prompt-shown")) return false;
   } else if (verb == u"wait" && shown != nullptr && !text.isEmpty()) {
     if (caption(shown) != text) return false;
   } else if (verb == u"show" && shown != nullptr && text.isEmpty()) {
@@ -233,8 +233,8 @@ bool ScriptRunner::Run(const QString& command) {
     Report(QStringLiteral("font %1=%2").arg(text, QFontInfo(widget->font()).family()));
   } else if (verb == u"show" && what == u"sound" && !text.isEmpty()) {
     // Where the sound search finds the file, as the player looks it up.
-    const auto directories = platform::native::DefaultSoundSearchDirectories();
-    const auto found = platform::native::FindSoundFile(text.toStdString(), directories);
+    const auto directories = platform::gnu_linux::DefaultSoundSearchDirectories();
+    const auto found = platform::gnu_linux::FindSoundFile(text.toStdString(), directories);
     Report(QStringLiteral("sound %1=%2").arg(text, found ? QString::fromStdString(found->string()) : "none"));
   } else if (verb == u"show" && what == u"icon" && !text.isEmpty()) {
     // The sizes the desktop's icon theme holds for the name, as a launcher
@@ -254,24 +254,24 @@ bool ScriptRunner::Run(const QString& command) {
     // change can close a menu opened next.
     if (!exposed(form1) || form1->isMinimized() || !form1->isActiveWindow()) return false;
   } else if (verb == u"wait" && what == u"tray-icon" && text.isEmpty()) {
-    if (!form1->TrayIcon1->isVisible() || !QSystemTrayIcon::isSystemTrayAvailable()) return false;
+    if (!program_.Tray().Shown()) return false;
   } else if (verb == u"wait" && (what == u"menu-shown" || what == u"menu-hidden") && text.isEmpty()) {
-    if (exposed(form1->PopupMenu1) != (what == u"menu-shown")) return false;
+    if (exposed(menu) != (what == u"menu-shown")) return false;
   } else if (verb == u"show" && what == u"Form1" && text.isEmpty()) {
     const char* state = form1->isHidden() ? "hidden" : form1->isMinimized() ? "minimised" : "shown";
     Report(what + u'=' + QString::fromLatin1(state));
   } else if (verb == u"show" && what == u"TrayIcon1" && text.isEmpty()) {
-    Report(what + u'=' + RectText(form1->TrayIcon1->geometry()));
-  } else if (verb == u"show" && item != nullptr && form1->PopupMenu1->isVisible() && text.isEmpty()) {
-    const QRect local = form1->PopupMenu1->actionGeometry(item);
-    Report(what + u'=' + RectText(QRect(form1->PopupMenu1->mapToGlobal(local.topLeft()), local.size())));
+    Report(what + u'=' + RectText(tray_icon->geometry()));
+  } else if (verb == u"show" && item != nullptr && menu->isVisible() && text.isEmpty()) {
+    const QRect local = menu->actionGeometry(item);
+    Report(what + u'=' + RectText(QRect(menu->mapToGlobal(local.topLeft()), local.size())));
   } else if (verb == u"save" && (what == u"Form1" || what == u"Form2") && !text.isEmpty()) {
     // Drawn by Qt itself, so it works offscreen too, where the window
     // system has nothing to photograph. The prompt only while it is up: a
     // hidden window would come out as whatever it last held.
     const bool prompt = what == u"Form2";
-    QWidget* window = prompt ? static_cast<QWidget*>(program_.Form2()) : form1;
-    if ((prompt && !form1->PromptShowing()) || !window->grab().save(text, "PNG")) {
+    QWidget* window = prompt ? static_cast<QWidget*>(&program_.Prompt()) : form1;
+    if ((prompt && !program_.Prompt().isVisible()) || !window->grab().save(text, "PNG")) {
       Fail(QStringLiteral("error ") + command);
       return true;
     }
@@ -279,7 +279,7 @@ bool ScriptRunner::Run(const QString& command) {
     Report(QStringLiteral("done ") + command);
     stopped_ = true;
     timer_.stop();
-    form1->Exit1->trigger();
+    ExitFromTray(program_);
     return true;
   } else {
     Fail(QStringLiteral("error ") + command);
@@ -289,4 +289,4 @@ bool ScriptRunner::Run(const QString& command) {
   return true;
 }
 
-}  // namespace pivrel::app
+}  // namespace pivrel::testing

@@ -1,5 +1,6 @@
-// Drivers for automated tests of the real program. Project1 starts one only
-// when a test asks for it through the environment; a user's run has none.
+// Drivers for automated tests of the real program, built only into the test
+// build of the program (tests/driver); the shipped program has none. The
+// test build starts one when a test asks for it through the environment.
 #pragma once
 
 #include <QElapsedTimer>
@@ -8,20 +9,24 @@
 #include <QTimer>
 
 namespace pivrel::app {
+class ProgramRun;
+}
 
-class Program;
+namespace pivrel::testing {
+
+using app::ProgramRun;
 
 // Some time after start, ends the run as the tray menu's "Exit" does. A
 // message box that is up then (no controller: "Joystick not found.") is
 // dismissed first, as a user would click OK.
 class QuitAfter {
  public:
-  QuitAfter(Program& program, int milliseconds);
+  QuitAfter(ProgramRun& program, int milliseconds);
 
  private:
   void Step();
 
-  Program& program_;
+  ProgramRun& program_;
   QTimer timer_;
 };
 
@@ -35,7 +40,7 @@ class QuitAfter {
 // (tests/app/TrayHostTest.cpp).
 class ScreenshotTour {
  public:
-  ScreenshotTour(Program& program, QString folder);
+  ScreenshotTour(ProgramRun& program, QString folder);
 
  private:
   enum class Stage { WaitForWindows, Main, Prompt, Done };
@@ -43,7 +48,7 @@ class ScreenshotTour {
   bool Save(const QRect& area, const char* name);
   void Note(const QString& line);
 
-  Program& program_;
+  ProgramRun& program_;
   QString folder_;
   QTimer timer_;
   QElapsedTimer since_;  // since the stage's window appeared
@@ -108,7 +113,7 @@ class ScreenshotTour {
 // a user would click OK.
 class ScriptRunner {
  public:
-  ScriptRunner(Program& program, const QString& path);
+  ScriptRunner(ProgramRun& program, const QString& path);
 
  private:
   void Step();
@@ -119,7 +124,7 @@ class ScriptRunner {
   // Reports `line` and ends the run. Form1 must exist.
   void Fail(const QString& line);
 
-  Program& program_;
+  ProgramRun& program_;
   QFile file_;
   QByteArray pending_;   // read but not yet a whole line
   QString current_;      // the command waiting to be done
@@ -129,4 +134,4 @@ class ScriptRunner {
   QTimer timer_;
 };
 
-}  // namespace pivrel::app
+}  // namespace pivrel::testing

@@ -1,0 +1,24 @@
+#include "app/LinuxProgramPlatform.h"
+
+#include "app/PlatformMessages.h"
+#include "platform/linux/LinuxPlatform.h"
+
+namespace pivrel::app {
+
+ProgramPlatform CreateLinuxProgramPlatform() {
+  ProgramPlatform program;
+  platform::gnu_linux::PlatformOptions options;
+  options.on_problem = [problems = program.problems](const platform::gnu_linux::PlatformProblem& problem) {
+    problems->AppendLine(ProblemLine(problem));
+  };
+  platform::gnu_linux::LinuxPlatform linux_platform = platform::gnu_linux::CreateLinuxPlatform(std::move(options));
+  program.input = std::move(linux_platform.input);
+  program.output = std::move(linux_platform.output);
+  program.sound = std::move(linux_platform.sound);
+  program.settings = std::move(linux_platform.settings);
+  program.window_feed = std::move(linux_platform.window_feed);
+  program.startup_lines = OutputLines(linux_platform.output_report);
+  return program;
+}
+
+}  // namespace pivrel::app

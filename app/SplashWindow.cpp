@@ -1,0 +1,58 @@
+#include "app/SplashWindow.h"
+
+#include <QKeyEvent>
+#include <QPixmap>
+
+#include "app/ClassicLook.h"
+
+namespace pivrel::app {
+
+SplashWindow::SplashWindow(const QString& picture, QWidget* parent)
+    : QDialog(parent, Qt::SplashScreen | Qt::FramelessWindowHint) {
+  setObjectName("Form3");
+  setAutoFillBackground(true);
+  SetColor(*this, QPalette::Window, colors::clBlack);
+
+  auto* image = new QLabel(this);
+  image->setObjectName("Image1");
+  image->setAlignment(Qt::AlignCenter);
+  const QPixmap pixmap(picture);
+  image->setPixmap(pixmap);
+  image->setGeometry(0, 0, pixmap.width(), pixmap.height());
+  setFixedSize(pixmap.size());
+
+  timer_.setObjectName("Timer1");
+  timer_.setTimerType(Qt::PreciseTimer);
+  timer_.setInterval(kSplashMilliseconds);
+  // Once per showing: the tick closes the window and stops.
+  QObject::connect(&timer_, &QTimer::timeout, this, [this] {
+    close();
+    timer_.stop();
+  });
+}
+
+void SplashWindow::setVisible(bool visible) {
+  if (visible && !placed_ && isHidden()) {
+    placed_ = true;
+    move(DesktopCentre(frameGeometry().size()));
+  }
+  QDialog::setVisible(visible);
+}
+
+void SplashWindow::showEvent(QShowEvent* event) {
+  if (!event->spontaneous()) timer_.start();
+  QDialog::showEvent(event);
+}
+
+void SplashWindow::hideEvent(QHideEvent* event) {
+  // Closed some other way (the program ending): no tick is left pending.
+  if (!event->spontaneous()) timer_.stop();
+  QDialog::hideEvent(event);
+}
+
+void SplashWindow::keyPressEvent(QKeyEvent* event) {
+  // A borderless picture: Esc does not close it early.
+  event->accept();
+}
+
+}  // namespace pivrel::app

@@ -1,0 +1,151 @@
+#include "app/TrayIcon.h"
+
+#include <QApplication>
+#include <QDBusConnection>
+#include <QDBusConnectionInterface>
+#include <QDesktopServices>
+#include <QMouseEvent>
+#include <QUrl>
+
+#include "app/MainWindow.h"
+
+namespace pivrel::app {
+
+namespace {
+
+constexpr int kHostCheckMilliseconds = 2000;
+
+// Whether the tray host speaks StatusNotifierItem (over D-Bus) rather than
+// the X11 embedding protocol; such hosts report single activations only.
+bool StatusNotifierHostRunning() {
+  QDBusConnection bus = QDBusConnection::sessionBus();
+  if (!bus.isConnected() || bus.interface() == nullptr) return false;
+  return bus.interface()->isServiceRegistered(QStringLiteral("org.kde.StatusNotifierWatcher")).value();
+}
+
+}  // namespace
+
+bool RestoresWindow(QSystemTrayIcon::ActivationReason reason, bool status_notifier_host) {
+  switch (reason) {
+    case QSystemTrayIcon::DoubleClick: return true;
+    case QSystemTrayIcon::Trigger: return status_notifier_host;
+    default: return false;
+  }
+}
+
+TrayMouseAction TrayMouseActionFor(QEvent::Type type, Qt::MouseButton button) {
+  const bool counted = button == Qt::LeftButton || button == Qt::RightButton || button == Qt::MiddleButton;
+  switch (type) {
+    case QEvent::MouseButtonPress: return button == Qt::RightButton ? TrayMouseAction::Swallow : TrayMouseAction::PassOn;
+    case QEvent::MouseButtonRelease:
+      return button == Qt::RightButton ? TrayMouseAction::OpenMenu : TrayMouseAction::PassOn;
+    case QEvent::MouseButtonDblClick: return counted ? TrayMouseAction::Restore : TrayMouseAction::PassOn;
+    default: return TrayMouseAction::PassOn;
+  }
+}
+
+TrayIcon::TrayIcon(MainWindow& window, std::function<void()> exit) : window_(window), exit_(std::move(exit)) {
+  menu_ = std::make_unique<QMenu>();
+  menu_->setObjectName("PopupMenu1");
+  QAction* visit = menu_->addAction("Visit us");
+  visit->setObjectName("Visitus1");
+  QAction* report = menu_->addAction("Report a bug");
+  report->setObjectName("Info1");
+  QAction* exit_item = menu_->addAction("Exit");
+  exit_item->setObjectName("Exit1");
+  QObject::connect(visit, &QAction::triggered, this, [] {
+    // The address is kept as a host name; the desktop needs a scheme to open it.
+    QDesktopServices::openUrl(QUrl(QStringLiteral("https://") + QString::fromLatin1(kWebAddress)));
+  });
+  QObject::connect(report, &QAction::triggered, this,
+                   [] { QDesktopServices::openUrl(QUrl(QString::fromLatin1(kMailAddress))); });
+  QObject::connect(exit_item, &QAction::triggered, this, [this] {
+    if (exit_) exit_();
+  });
+  // The program's active window comes to the front before the menu opens.
+  // It already has the focus; asking for it again would race the menu's
+  // own grab and could close the menu as it opens.
+  QObject::connect(menu_.get(), &QMenu::aboutToShow, this, [] {
+    if (QWidget* active = QApplication::activeWindow()) active->raise();
+  });
+
+  icon_ = std::make_unique<QSystemTrayIcon>(ProgramIcon());
+  icon_->setObjectName("TrayIcon1");
+  icon_->setContextMenu(menu_.get());
+  QObject::connect(icon_.get(), &QSystemTrayIcon::activated, this, [this](QSystemTrayIcon::ActivationReason reason) {
+    if (RestoresWindow(reason, status_notifier_host_)) window_.RestoreFromTray();
+  });
+  host_ = QSystemTrayIcon::isSystemTrayAvailable();
+  status_notifier_host_ = host_ && StatusNotifierHostRunning();
+  icon_->show();
+  // Qt embeds the icon as a widget of its own, created and re-created as
+  // hosts come and go; watching the application finds it every time.
+  qApp->installEventFilter(this);
+
+  // A tray host may start after the program (or go away): look again now
+  // and then; the icon appears as soon as there is one.
+  host_check_.setInterval(kHostCheckMilliseconds);
+  QObject::connect(&host_check_, &QTimer::timeout, this, [this] { CheckHost(); });
+  host_check_.start();
+}
+
+TrayIcon::~TrayIcon() {
+  if (qApp != nullptr) qApp->removeEventFilter(this);
+  icon_.reset();  // before the menu it shows
+}
+
+bool TrayIcon::Shown() const { return icon_ && icon_->isVisible() && QSystemTrayIcon::isSystemTrayAvailable(); }
+
+void TrayIcon::Retire() {
+  retired_ = true;
+  host_check_.stop();
+}
+
+void TrayIcon::CheckHost() {
+  const bool available = QSystemTrayIcon::isSystemTrayAvailable();
+  if (available && !host_) {
+    status_notifier_host_ = StatusNotifierHostRunning();
+    // Qt docks an embedded icon by itself (it then has a place on the
+    // screen); one offered over D-Bus must be offered again to a host that
+    // came later. Offering it again closes an open menu: wait for that.
+    if (icon_->geometry().isEmpty()) {
+      if (menu_->isVisible()) return;
+      icon_->hide();
+      icon_->show();
+    }
+  }
+  if (!available && host_ && window_.ShownOnce() && !window_.Closed() && window_.isHidden()) {
+    // The host went away with the window in it: bring the window back to
+    // the taskbar so it is never lost.
+    window_.showMinimized();
+  }
+  host_ = available;
+}
+
+bool TrayIcon::eventFilter(QObject* watched, QEvent* event) {
+  const QEvent::Type type = event->type();
+  if (type != QEvent::MouseButtonPress && type != QEvent::MouseButtonRelease && type != QEvent::MouseButtonDblClick) {
+    return false;
+  }
+  // The icon Qt embeds into an X11 tray; StatusNotifier hosts handle clicks
+  // themselves and never send these.
+  if (!watched->isWidgetType() || watched->objectName() != u"QSystemTrayIconSys") return false;
+  const auto* mouse = static_cast<QMouseEvent*>(event);
+  switch (TrayMouseActionFor(type, mouse->button())) {
+    case TrayMouseAction::PassOn: return false;
+    case TrayMouseAction::Swallow: return true;
+    case TrayMouseAction::OpenMenu: {
+      // Once the release has been delivered: a popup opened inside the
+      // delivery of a mouse event can be closed again by it.
+      const QPoint at = mouse->globalPosition().toPoint();
+      QTimer::singleShot(0, this, [this, at] {
+        if (!retired_) menu_->popup(at);
+      });
+      return true;
+    }
+    case TrayMouseAction::Restore: window_.RestoreFromTray(); return true;
+  }
+  return false;
+}
+
+}  // namespace pivrel::app

@@ -1,0 +1,36 @@
+// The test build of the program: the real program, plus the drivers that
+// automated tests switch on through the environment (a script of user
+// actions, a tour of screenshots, a timed quit). Never installed.
+#include <QString>
+
+#include <memory>
+
+#include "app/ProgramMain.h"
+#include "app/ProgramRun.h"
+#include "driver/ScriptDriver.h"
+
+namespace {
+
+using namespace pivrel::testing;
+
+struct Drivers {
+  std::unique_ptr<QuitAfter> quit_after;
+  std::unique_ptr<ScreenshotTour> screenshots;
+  std::unique_ptr<ScriptRunner> script;
+};
+
+std::shared_ptr<void> AttachDrivers(pivrel::app::ProgramRun& run) {
+  auto drivers = std::make_shared<Drivers>();
+  bool quit_given = false;
+  const int quit_ms = qEnvironmentVariableIntValue("PIVREL_QUIT_AFTER_MS", &quit_given);
+  if (quit_given && quit_ms >= 0) drivers->quit_after = std::make_unique<QuitAfter>(run, quit_ms);
+  const QString screenshot_folder = qEnvironmentVariable("PIVREL_SCREENSHOT_DIR");
+  if (!screenshot_folder.isEmpty()) drivers->screenshots = std::make_unique<ScreenshotTour>(run, screenshot_folder);
+  const QString script_file = qEnvironmentVariable("PIVREL_TEST_SCRIPT");
+  if (!script_file.isEmpty()) drivers->script = std::make_unique<ScriptRunner>(run, script_file);
+  return drivers;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) { return pivrel::app::RunPivrel(argc, argv, AttachDrivers); }
