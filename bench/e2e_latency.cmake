@@ -6,9 +6,9 @@ add_executable(pivrel_e2e_latency_bench
   ${CMAKE_CURRENT_LIST_DIR}/../tests/native/VirtualDevice.cpp
 )
 target_include_directories(pivrel_e2e_latency_bench PRIVATE ${CMAKE_CURRENT_LIST_DIR}/../tests)
-target_compile_definitions(pivrel_e2e_latency_bench PRIVATE PIVREL_BINARY="$<TARGET_FILE:pivrel>")
+target_compile_definitions(pivrel_e2e_latency_bench PRIVATE PIVREL_BINARY="$<TARGET_FILE:pivrel_scripted>")
 target_link_libraries(pivrel_e2e_latency_bench PRIVATE PkgConfig::LIBEVDEV)
-add_dependencies(pivrel_e2e_latency_bench pivrel)
+add_dependencies(pivrel_e2e_latency_bench pivrel_scripted)
 
 # The relay timer's punctuality, here or in the VM.
 add_executable(pivrel_qt_tick_bench ${CMAKE_CURRENT_LIST_DIR}/qt_tick_bench.cpp)

@@ -1,13 +1,15 @@
 #!/usr/bin/env bash
 # Builds the Debian package from a Release build without sanitizers, checks
 # its files and control fields, unpacks it with dpkg -x (no real install) and
-# starts the unpacked program under a private Xvfb, where it must find its
-# sounds, its themed icon and its fonts.
+# starts the unpacked program under a private Xvfb; the program's test build
+# DRIVER, pointed at the unpacked tree, must find its sounds, its themed icon
+# and its fonts there.
 #
-#   check_deb.sh SOURCE_DIR WORK_DIR
+#   check_deb.sh SOURCE_DIR WORK_DIR DRIVER
 set -euo pipefail
 src=$1
 work=$2
+driver=$3
 
 for tool in cpack dpkg-deb dpkg-shlibdeps Xvfb; do
   if ! command -v "$tool" >/dev/null; then
@@ -150,7 +152,7 @@ run_env=(env HOME="$user/home" XDG_CONFIG_HOME="$user/config" XDG_DATA_HOME="$us
 
 # The unpacked program starts under Xvfb and finds what the package holds.
 source "$src/tests/packaging/program_finds.sh"
-program_finds "$work" "$user/cwd" "$root/usr/share" "${run_env[@]}" "$binary"
+program_finds "$work" "$user/cwd" "$root/usr/share" "$binary" "$driver" "${run_env[@]}"
 [[ -f "$user/config/Zeq Software/Pivrel.conf" ]] && ok "settings saved in the fresh XDG_CONFIG_HOME" ||
   fail "no settings file in XDG_CONFIG_HOME after the run"
 

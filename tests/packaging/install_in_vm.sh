@@ -1,18 +1,20 @@
 #!/usr/bin/env bash
 # Installs the Debian package for real with apt, checks that a running udev
 # applies its uinput rule at once, starts the installed program under a
-# private Xvfb, checks that it finds its sounds, its themed icon and its
+# private Xvfb, checks that the program (through its test build) finds its sounds, its themed icon and its
 # fonts where the package put them, and removes the package again. Meant for
 # the test VM (tests/vm/run-in-vm.sh), whose root is a throw-away copy of
 # this machine's: an installation here never reaches the machine itself.
 #
-#   install_in_vm.sh DEB UDEV_DEB...
+#   install_in_vm.sh DEB DRIVER UDEV_DEB...
+# DRIVER: the test build of the program, which reports what it finds.
 # UDEV_DEBs: udev and what it pins (deb_in_vm.sh fetches them), installed
 # and started first so that the package meets a running udev, as on a
 # desktop.
 set -euo pipefail
 deb=$1
-shift
+driver=$2
+shift 2
 udev_debs=("$@")
 
 if [[ "${PIVREL_IN_VM:-0}" != 1 ]]; then
@@ -83,8 +85,8 @@ user=$work/user
 mkdir -p "$user/home" "$user/cwd" "$user/runtime"
 chmod 700 "$user/runtime"
 source "$(dirname "$0")/program_finds.sh"
-program_finds "$work" "$user/cwd" /usr/share env -u XDG_DATA_DIRS -u XDG_DATA_HOME -u XDG_CONFIG_HOME \
-  HOME="$user/home" XDG_RUNTIME_DIR="$user/runtime" pivrel
+program_finds "$work" "$user/cwd" /usr/share /usr/bin/pivrel "$driver" env -u XDG_DATA_DIRS -u XDG_DATA_HOME \
+  -u XDG_CONFIG_HOME HOME="$user/home" XDG_RUNTIME_DIR="$user/runtime"
 [[ -f "$user/home/.config/Zeq Software/Pivrel.conf" ]] && ok "settings saved in the user's home" ||
   fail "no settings file in ~/.config after the run"
 

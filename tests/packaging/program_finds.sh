@@ -1,20 +1,41 @@
 # Sourced by the package tests, which define ok and fail.
 #
-#   program_finds WORK CWD SHARE COMMAND...
+#   program_finds WORK CWD SHARE PROGRAM DRIVER ENV...
 #
-# Starts a private Xvfb, runs COMMAND in CWD (the program, with the
-# environment of the user under test) with a script that asks what it finds, and checks
-# that it ended with 0 and found its sounds in SHARE/pivrel/sounds, its
-# themed icon in every packaged size, and the fonts its layout names.
+# Starts a private Xvfb and runs, in CWD with the environment ENV (the user
+# under test), first the packaged PROGRAM: it must carry no test driver,
+# start, and end with 0 on SIGTERM. Then DRIVER, the test build of the same
+# program (copied alone into WORK, so only the package's files are there to
+# find), with a script that asks what it finds; it must end with 0 and find
+# its sounds in SHARE/pivrel/sounds, its themed icon in every packaged size,
+# and the fonts its layout names.
 source "$(dirname "${BASH_SOURCE[0]}")/../support/xvfb.sh"
 
 program_finds() {
-  local work=$1 cwd=$2 share=$3
-  shift 3
+  local work=$1 cwd=$2 share=$3 program=$4 driver=$5
+  shift 5
   if ! start_xvfb "$work"; then
     fail "Xvfb did not start"
     return
   fi
+
+  if grep -q -a PIVREL_TEST_SCRIPT "$program"; then fail "the packaged program carries a test driver"
+  else ok "the packaged program carries no test driver"; fi
+  # Without a controller its start ends on the "Joystick not found." box,
+  # which a quit signal closes like everything else.
+  local status=0
+  (cd "$cwd" && exec env DISPLAY="$xvfb_display" QT_QPA_PLATFORM=xcb "$@" "$program") \
+    >"$work/program.log" 2>"$work/program.err" &
+  local pid=$!
+  sleep 3
+  kill -TERM "$pid" 2>/dev/null || true
+  wait "$pid" || status=$?
+  if [[ $status -eq 0 ]]; then ok "the packaged program started and ended with 0 on SIGTERM"
+  else cat "$work/program.log" "$work/program.err"; fail "the packaged program ended with $status"; fi
+
+  mkdir -p "$work/driver"
+  cp "$driver" "$work/driver/pivrel"
+
   # It says what it finds through its script hook, then ends as "Exit" does.
   cat >"$work/script" <<'SCRIPT'
 show sound mikestart.wav
@@ -24,9 +45,9 @@ show font Button1
 show font Label3
 quit
 SCRIPT
-  local status=0
+  status=0
   (cd "$cwd" && env DISPLAY="$xvfb_display" QT_QPA_PLATFORM=xcb PIVREL_TEST_SCRIPT="$work/script" \
-    timeout 120 "$@") >"$work/run.log" 2>"$work/run.err" || status=$?
+    timeout 120 "$@" "$work/driver/pivrel") >"$work/run.log" 2>"$work/run.err" || status=$?
   kill "$xvfb_pid" 2>/dev/null || true
   wait "$xvfb_pid" 2>/dev/null || true
   if [[ $status -eq 0 ]]; then ok "the program ran and ended with 0 (${SECONDS} s in)"
