@@ -39,10 +39,7 @@ void CapturePrompt::Hide() {
 }
 
 void CapturePrompt::setVisible(bool visible) {
-  if (visible && !placed_ && isHidden()) {
-    placed_ = true;
-    move(DesktopCentre(frameGeometry().size()));
-  }
+  centring_.BeforeSetVisible(*this, visible);
   QDialog::setVisible(visible);
 }
 

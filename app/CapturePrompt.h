@@ -39,7 +39,7 @@ class CapturePrompt final : public QDialog {
 
  private:
   AutoSizeLabel* prompt_;
-  bool placed_ = false;
+  CentredOnFirstShow centring_;
 };
 
 }  // namespace pivrel::app

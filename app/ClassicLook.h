@@ -91,4 +91,18 @@ class AutoSizeLabel final : public QLabel {
 // truncated toward zero.
 QPoint DesktopCentre(const QSize& size);
 
+// Centres a window on the desktop the first time it is shown; later showings
+// keep the place it has. Call from the window's setVisible, before the base.
+class CentredOnFirstShow {
+ public:
+  void BeforeSetVisible(QWidget& window, bool visible) {
+    if (!visible || placed_ || !window.isHidden()) return;
+    placed_ = true;
+    window.move(DesktopCentre(window.frameGeometry().size()));
+  }
+
+ private:
+  bool placed_ = false;
+};
+
 }  // namespace pivrel::app

@@ -32,10 +32,7 @@ SplashWindow::SplashWindow(const QString& picture, QWidget* parent)
 }
 
 void SplashWindow::setVisible(bool visible) {
-  if (visible && !placed_ && isHidden()) {
-    placed_ = true;
-    move(DesktopCentre(frameGeometry().size()));
-  }
+  centring_.BeforeSetVisible(*this, visible);
   QDialog::setVisible(visible);
 }
 

@@ -36,7 +36,7 @@ class SplashWindow final : public QDialog {
 
  private:
   QTimer timer_;
-  bool placed_ = false;
+  CentredOnFirstShow centring_;
 };
 
 }  // namespace pivrel::app
