@@ -8,6 +8,7 @@
 #include <QString>
 #include <QTimer>
 
+#include "app/ClassicLook.h"
 #include "resources/Pictures.h"
 
 namespace pivrel::app {
