@@ -8,5 +8,6 @@ add_executable(pivrel_app_footprint_bench
 )
 target_include_directories(pivrel_app_footprint_bench PRIVATE ${CMAKE_CURRENT_LIST_DIR}/../tests)
 target_compile_definitions(pivrel_app_footprint_bench PRIVATE PIVREL_BINARY="$<TARGET_FILE:pivrel>")
-target_link_libraries(pivrel_app_footprint_bench PRIVATE PkgConfig::PIVREL_FOOTPRINT_X PkgConfig::LIBEVDEV Qt6::Core)
+target_link_libraries(pivrel_app_footprint_bench PRIVATE
+  pivrel_test_launch PkgConfig::PIVREL_FOOTPRINT_X PkgConfig::LIBEVDEV Qt6::Core)
 add_dependencies(pivrel_app_footprint_bench pivrel)

@@ -40,11 +40,9 @@
 #include <linux/input.h>
 #include <poll.h>
 #include <signal.h>
-#include <spawn.h>
 #include <stdlib.h>
 #include <sys/stat.h>
 #include <sys/syscall.h>
-#include <sys/wait.h>
 #include <time.h>
 #include <unistd.h>
 
@@ -69,12 +67,17 @@
 #include <vector>
 
 #include "native/VirtualDevice.h"
+#include "support/ChildProcess.h"
+#include "support/XServer.h"
 
 extern char** environ;
 
 namespace {
 
 namespace fs = std::filesystem;
+using pivrel::testing::ChildProcess;
+using pivrel::testing::ChildSpec;
+using pivrel::testing::XServer;
 using Clock = std::chrono::steady_clock;  // CLOCK_MONOTONIC
 using std::chrono::milliseconds;
 using std::chrono::seconds;
@@ -145,137 +148,13 @@ class TempDir {
   fs::path path_;
 };
 
-// A child process, its output appended to `log`. Killed and reaped by the
-// destructor if still running.
-class Child {
- public:
-  Child(const std::vector<std::string>& argv, const std::vector<std::string>& env, const fs::path& log,
-        const std::vector<std::pair<int, int>>& extra_fds = {}) {
-    std::vector<std::string> args = argv;
-    std::vector<char*> arg_ptrs;
-    for (auto& a : args) arg_ptrs.push_back(a.data());
-    arg_ptrs.push_back(nullptr);
-    std::vector<std::string> envs = env;
-    std::vector<char*> env_ptrs;
-    for (auto& e : envs) env_ptrs.push_back(e.data());
-    env_ptrs.push_back(nullptr);
-
-    // The bench ignores SIGPIPE; the child gets the default back.
-    posix_spawnattr_t attributes;
-    posix_spawnattr_init(&attributes);
-    sigset_t defaults;
-    sigemptyset(&defaults);
-    sigaddset(&defaults, SIGPIPE);
-    posix_spawnattr_setsigdefault(&attributes, &defaults);
-    posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETSIGDEF);
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_addopen(&actions, STDIN_FILENO, "/dev/null", O_RDONLY, 0);
-    posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, log.c_str(), O_WRONLY | O_CREAT | O_APPEND, 0644);
-    posix_spawn_file_actions_adddup2(&actions, STDOUT_FILENO, STDERR_FILENO);
-    for (const auto& [from, to] : extra_fds) posix_spawn_file_actions_adddup2(&actions, from, to);
-    started_ = Clock::now();
-    const int rc = ::posix_spawn(&pid_, args[0].c_str(), &actions, &attributes, arg_ptrs.data(), env_ptrs.data());
-    posix_spawn_file_actions_destroy(&actions);
-    posix_spawnattr_destroy(&attributes);
-    if (rc != 0) {
-      pid_ = -1;
-      throw Failure("cannot start " + args[0] + ": " + std::strerror(rc));
-    }
-  }
-  ~Child() {
-    if (pid_ > 0) {
-      ::kill(pid_, SIGKILL);
-      ::waitpid(pid_, nullptr, 0);
-    }
-  }
-  Child(const Child&) = delete;
-  Child& operator=(const Child&) = delete;
-
-  pid_t Pid() const { return pid_; }
-  // Clock::now() just before the spawn.
-  Clock::time_point Started() const { return started_; }
-
-  // The exit status (128 + signal when killed by one) once ended.
-  std::optional<int> Ended() {
-    if (pid_ <= 0) return status_;
-    int status = 0;
-    if (::waitpid(pid_, &status, WNOHANG) != pid_) return std::nullopt;
-    pid_ = -1;
-    status_ = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
-    return status_;
-  }
-
-  // SIGTERM, then waits up to `timeout`; SIGKILL after that. The exit status.
-  int Stop(Clock::duration timeout) {
-    if (auto status = Ended()) return *status;
-    ::kill(pid_, SIGTERM);
-    const auto deadline = Clock::now() + timeout;
-    while (Clock::now() < deadline) {
-      if (auto status = Ended()) return *status;
-      ::usleep(20000);
-    }
-    ::kill(pid_, SIGKILL);
-    int status = 0;
-    ::waitpid(pid_, &status, 0);
-    pid_ = -1;
-    status_ = 128 + SIGKILL;
-    return *status_;
-  }
-
- private:
-  pid_t pid_ = -1;
-  std::optional<int> status_;
-  Clock::time_point started_;
-};
-
-// A private Xvfb on a display number of its own choosing.
-class XServer {
- public:
-  explicit XServer(const fs::path& dir) : log_(dir / "xvfb.log") {
-    int fds[2];
-    if (::pipe2(fds, O_CLOEXEC) != 0) throw Failure(std::string("pipe2: ") + std::strerror(errno));
-    // The server writes its display number to fd 3 (dup2 clears close-on-exec).
-    try {
-      server_ = std::make_unique<Child>(std::vector<std::string>{"/usr/bin/Xvfb", "-displayfd", "3", "-screen", "0",
-                                                                 "1280x1024x24", "-nolisten", "tcp", "-noreset"},
-                                        std::vector<std::string>(environ, environ + CountEnviron()), log_,
-                                        std::vector<std::pair<int, int>>{{fds[1], 3}});
-    } catch (...) {
-      ::close(fds[0]);
-      ::close(fds[1]);
-      throw;
-    }
-    ::close(fds[1]);
-    std::string number;
-    const auto deadline = Clock::now() + seconds(60);
-    for (;;) {
-      const auto left = std::chrono::duration_cast<milliseconds>(deadline - Clock::now()).count();
-      pollfd p{fds[0], POLLIN, 0};
-      if (left <= 0 || ::poll(&p, 1, static_cast<int>(left)) <= 0) break;
-      char c = 0;
-      if (::read(fds[0], &c, 1) != 1 || c == '\n') break;
-      number += c;
-    }
-    ::close(fds[0]);
-    if (number.empty()) throw Failure("Xvfb did not start:\n" + Tail(log_));
-    display_ = ":" + number;
-  }
-
-  const std::string& Name() const { return display_; }
-  pid_t Pid() const { return server_->Pid(); }
-
- private:
-  static std::size_t CountEnviron() {
-    std::size_t n = 0;
-    while (environ[n] != nullptr) ++n;
-    return n;
-  }
-
-  fs::path log_;
-  std::unique_ptr<Child> server_;
-  std::string display_;
-};
+// A private Xvfb on a display number of its own choosing; its messages go
+// into `dir`/xvfb.log.
+XServer StartXServer(const fs::path& dir) {
+  auto started = XServer::Start({.screen = "1280x1024x24", .start_timeout = seconds(60), .log = dir / "xvfb.log"});
+  if (!started) throw Failure("Xvfb did not start: " + started.Failure().message);
+  return std::move(started).Take();
+}
 
 int IgnoreXError(Display*, XErrorEvent*) { return 0; }  // a window gone meanwhile
 
@@ -315,7 +194,7 @@ class XWatch {
 
   // Handles X events until `done` holds (true) or `deadline` passes (false).
   // Throws when `child` ends meanwhile.
-  bool PumpUntil(const std::function<bool()>& done, Clock::time_point deadline, Child& child) {
+  bool PumpUntil(const std::function<bool()>& done, Clock::time_point deadline, ChildProcess& child) {
     for (;;) {
       while (XPending(dpy()) > 0) {
         XEvent event;
@@ -324,7 +203,7 @@ class XWatch {
       }
       if (done()) return true;
       if (g_interrupted) throw Failure("interrupted");
-      if (auto status = child.Ended()) {
+      if (auto status = child.ExitStatus()) {
         throw Failure("the program ended (status " + std::to_string(*status) + ") before it was done");
       }
       const auto now = Clock::now();
@@ -648,7 +527,8 @@ struct StartupFigures {
 
 class Bench {
  public:
-  explicit Bench(Options options) : options_(std::move(options)), server_(temp_.Path()), watch_(server_.Name()) {
+  explicit Bench(Options options)
+      : options_(std::move(options)), server_(StartXServer(temp_.Path())), watch_(server_.Display()) {
     if (options_.vm) {
       if (!pivrel::testing::KernelAvailable()) throw Failure("--vm needs a writable /dev/uinput");
       pad_ = std::make_unique<pivrel::testing::VirtualDevice>(pivrel::testing::VirtualDeviceShape{
@@ -662,7 +542,7 @@ class Bench {
 
   // Starts the program with fresh settings and a fresh runtime folder, gets
   // past the box when there is one, and waits for the main window.
-  std::unique_ptr<Child> Start(StartupFigures& figures) {
+  ChildProcess Start(StartupFigures& figures) {
     const fs::path config = temp_.Path() / "config";
     const fs::path runtime = temp_.Path() / "runtime";
     fs::remove_all(config);
@@ -691,31 +571,40 @@ class Bench {
       }
       env.push_back(text);
     }
-    env.push_back("DISPLAY=" + server_.Name());
+    env.push_back("DISPLAY=" + server_.Display());
     env.push_back("QT_QPA_PLATFORM=xcb");
     env.push_back("XDG_CONFIG_HOME=" + config.string());
     env.push_back("XDG_RUNTIME_DIR=" + runtime.string());
 
     watch_.Reset();
     Seen& seen = watch_.Windows();
-    auto child = std::make_unique<Child>(std::vector<std::string>{options_.binary}, env, log_);
-    const auto started = child->Started();
+    ChildSpec spec;
+    spec.argv = {options_.binary};
+    spec.environment = std::move(env);
+    spec.stdout_to = ChildSpec::Stdout::File;
+    spec.stderr_to = ChildSpec::Stderr::AsStdout;
+    spec.log = log_;
+    spec.append_log = true;
+    auto launched = ChildProcess::Start(std::move(spec));
+    if (!launched) throw Failure("cannot start " + options_.binary + ": " + launched.Failure().message);
+    ChildProcess child = std::move(launched).Take();
+    const auto started = child.StartedAt();
     const auto limit = started + (options_.vm ? seconds(300) : seconds(60));
     std::optional<Clock::time_point> dismissed;
 
     while (!seen.main_map) {
       const int boxes_before = seen.boxes;
-      watch_.PumpUntil([&] { return seen.main_map.has_value() || seen.boxes > boxes_before; }, limit, *child);
+      watch_.PumpUntil([&] { return seen.main_map.has_value() || seen.boxes > boxes_before; }, limit, child);
       if (seen.main_map) break;
       if (seen.boxes == boxes_before) throw Failure("no main window within the time limit\n" + Tail(log_));
       if (options_.vm)
         throw Failure("a \"Pivrel\" box came up: the program did not take the controller\n" + Tail(log_));
       if (seen.boxes > 1) throw Failure("more than one box came up\n" + Tail(log_));
       // The user's reaction; the box finishes drawing meanwhile.
-      watch_.PumpUntil([] { return false; }, Clock::now() + milliseconds(options_.reaction_ms), *child);
+      watch_.PumpUntil([] { return false; }, Clock::now() + milliseconds(options_.reaction_ms), child);
       dismissed = Clock::now();
       watch_.PressReturnIn(seen.box);
-      if (!watch_.PumpUntil([&] { return seen.box_unmap.has_value(); }, Clock::now() + seconds(30), *child)) {
+      if (!watch_.PumpUntil([&] { return seen.box_unmap.has_value(); }, Clock::now() + seconds(30), child)) {
         throw Failure("the box did not go away on Return\n" + Tail(log_));
       }
     }
@@ -732,7 +621,8 @@ class Bench {
     return child;
   }
 
-  int Stop(Child& child) { return child.Stop(options_.vm ? seconds(60) : seconds(20)); }
+  // SIGTERM, then SIGKILL after the grace; the exit status.
+  int Stop(ChildProcess& child) { return child.Stop(SIGTERM, options_.vm ? seconds(60) : seconds(20)); }
 
   void StartupRuns() {
     std::printf("start-up, %d runs (CLOCK_MONOTONIC before exec -> MapNotify on the root window):\n", options_.runs);
@@ -747,7 +637,7 @@ class Bench {
     for (int run = 1; run <= options_.runs; ++run) {
       StartupFigures f;
       auto child = Start(f);
-      const int status = Stop(*child);
+      const int status = Stop(child);
       if (status != 0) throw Failure("the program ended with status " + std::to_string(status) + "\n" + Tail(log_));
       all.push_back(f);
       if (f.box_ms) {
@@ -794,16 +684,16 @@ class Bench {
     std::printf("footprint (one more start; figures from /proc/<pid>):\n");
     StartupFigures f;
     auto child = Start(f);
-    const pid_t pid = child->Pid();
+    const pid_t pid = child.Pid();
     Seen& seen = watch_.Windows();
     // The splash is gone once the main window shows; settle after that.
     watch_.PumpUntil([] { return false; },
                      *seen.main_map + std::chrono::duration_cast<Clock::duration>(
                                           std::chrono::duration<double>(options_.settle_seconds)),
-                     *child);
+                     child);
     PrintMemory(pid, "after start-up");
 
-    const CpuFigures unbound = MeasureCpu(*child);
+    const CpuFigures unbound = MeasureCpu(child);
     PrintCpu(options_.vm      ? "not bound (the virtual gamepad present)"
              : seen.boxes > 0 ? "not bound (no controller)"
                               : "not bound",
@@ -816,7 +706,7 @@ class Bench {
       // Still off: a press of the bound button gives nothing.
       if (KeyEdges(out) != 0) throw Failure("the relay answered before Bind was clicked");
       watch_.ClickIn(seen.main, kBindX, kBindY);
-      watch_.PumpUntil([] { return false; }, Clock::now() + seconds(2), *child);
+      watch_.PumpUntil([] { return false; }, Clock::now() + seconds(2), child);
       const int edges = KeyEdges(out);
       if (edges != 2) {
         throw Failure("after the click on Bind, a press and release of the bound button gave " + std::to_string(edges) +
@@ -826,12 +716,12 @@ class Bench {
           "  clicked Bind at (%d,%d) in the window; the bound button's press and release came out as\n"
           "  the key's press and release on '%s'\n",
           kBindX, kBindY, kOutputDeviceName);
-      watch_.PumpUntil([] { return false; }, Clock::now() + seconds(2), *child);
-      const CpuFigures bound = MeasureCpu(*child);
+      watch_.PumpUntil([] { return false; }, Clock::now() + seconds(2), child);
+      const CpuFigures bound = MeasureCpu(child);
       PrintCpu("bound, nothing pressed", bound);
     }
     PrintMemory(pid, "at the end");
-    const int status = Stop(*child);
+    const int status = Stop(child);
     std::printf("  program exit status after SIGTERM: %d\n", status);
     if (status != 0) throw Failure("the program ended with status " + std::to_string(status) + "\n" + Tail(log_));
   }
@@ -874,7 +764,7 @@ class Bench {
     return edges;
   }
 
-  CpuFigures MeasureCpu(Child& child) {
+  CpuFigures MeasureCpu(ChildProcess& child) {
     load_before_ = LoadAverage();
     const auto a = SampleCpu(child.Pid());
     const auto sa = SampleCpu(server_.Pid());

@@ -28,22 +28,18 @@
 #include <QDateTime>
 #include <QDir>
 #include <QEventLoop>
-#include <QFile>
 #include <QImage>
 #include <QObject>
-#include <QProcess>
 #include <QRect>
-#include <QStandardPaths>
 #include <QStringList>
 #include <QTemporaryDir>
 #include <QTest>
 
 #include <gtest/gtest.h>
-#include <sys/prctl.h>
 
 #include <algorithm>
 #include <chrono>
-#include <csignal>
+#include <filesystem>
 #include <functional>
 #include <initializer_list>
 #include <memory>
@@ -53,6 +49,9 @@
 
 #include "e2e/PivrelRun.h"
 #include "resources/Pictures.h"
+#include "support/ChildProcess.h"
+#include "support/SessionBus.h"
+#include "support/XServer.h"
 
 #ifndef PIVREL_BINARY
 #error "PIVREL_BINARY must name the program under test"
@@ -62,56 +61,21 @@ namespace pivrel::testing {
 namespace {
 
 using std::chrono::seconds;
+using namespace std::chrono_literals;
 
 // Generous: the program runs under the sanitizers on shared cores.
 constexpr seconds kStep{90};
 constexpr int kStepMs = 90'000;
 
 // The first of `tools` that is not on the PATH, or an empty string.
-QString MissingTool(std::initializer_list<const char*> tools) {
+std::string MissingTool(std::initializer_list<const char*> tools) {
   for (const char* tool : tools) {
-    if (QStandardPaths::findExecutable(QString::fromLatin1(tool)).isEmpty()) return QString::fromLatin1(tool);
+    if (!FindOnPath(tool)) return tool;
   }
   return {};
 }
 
 std::string Text(const QString& text) { return text.toStdString(); }
-
-// A program the test needs beside pivrel (X server, bus, tray host). It ends
-// with the object, and with this process should the test die first.
-class Helper {
- public:
-  Helper(const QString& program, const QStringList& arguments, const QProcessEnvironment& environment) {
-    process_.setProcessEnvironment(environment);
-    process_.setProcessChannelMode(QProcess::SeparateChannels);
-    process_.setReadChannel(QProcess::StandardOutput);
-    process_.setChildProcessModifier([] { ::prctl(PR_SET_PDEATHSIG, SIGTERM); });
-    process_.start(program, arguments);
-  }
-  ~Helper() {
-    if (process_.state() == QProcess::NotRunning) return;
-    process_.terminate();
-    if (!process_.waitForFinished(10000)) {
-      process_.kill();
-      process_.waitForFinished(10000);
-    }
-  }
-  Helper(const Helper&) = delete;
-  Helper& operator=(const Helper&) = delete;
-
-  bool Started() { return process_.waitForStarted(10000); }
-  // The first line the program writes on its stdout; empty when none came
-  // within `timeout_ms`.
-  QString FirstLine(int timeout_ms) {
-    const bool line = QTest::qWaitFor(
-        [this] { return process_.canReadLine() || process_.state() == QProcess::NotRunning; }, timeout_ms);
-    return line && process_.canReadLine() ? QString::fromUtf8(process_.readLine()).trimmed() : QString();
-  }
-  QString ErrorOutput() { return QString::fromUtf8(process_.readAllStandardError()); }
-
- private:
-  QProcess process_;
-};
 
 // What both tests share: a work folder (settings, runtime folder, script),
 // a private X server and a private session bus that knows no services of
@@ -121,45 +85,18 @@ class TraySession : public ::testing::Test {
   void StartServers() {
     ASSERT_TRUE(work_.isValid());
     ASSERT_TRUE(QDir(work_.path()).mkpath("config"));
-    environment_ = QProcessEnvironment::systemEnvironment();
+    const std::filesystem::path work = Text(work_.path());
 
-    // Xvfb picks a free display and writes its number once it accepts clients.
-    // -noreset: a server that resets when its last client leaves refuses
-    // connections meanwhile.
-    xvfb_ = std::make_unique<Helper>(
-        "Xvfb", QStringList{"-displayfd", "1", "-screen", "0", "1024x768x24", "-nolisten", "tcp", "-noreset"},
-        environment_);
-    ASSERT_TRUE(xvfb_->Started());
-    const QString display = xvfb_->FirstLine(30000);
-    ASSERT_FALSE(display.isEmpty()) << "Xvfb did not start: " << Text(xvfb_->ErrorOutput());
-    display_ = ":" + display;
-    environment_.insert("DISPLAY", display_);
+    auto xvfb = XServer::Start({.screen = "1024x768x24", .start_timeout = 30s, .log = work / "xvfb.log"});
+    ASSERT_TRUE(xvfb) << "Xvfb did not start: " << xvfb.Failure().message;
+    xvfb_ = std::move(xvfb).Take();
+    display_ = xvfb_->Display();
 
     // A bus of the test's own: no activatable services, no session of the user.
-    const QString bus_config = work_.filePath("bus.conf");
-    QFile config(bus_config);
-    ASSERT_TRUE(config.open(QIODevice::WriteOnly));
-    config.write(QStringLiteral("<!DOCTYPE busconfig PUBLIC \"-//freedesktop//DTD D-Bus Bus Configuration 1.0//EN\"\n"
-                                " \"http://www.freedesktop.org/standards/dbus/1.0/busconfig.dtd\">\n"
-                                "<busconfig>\n"
-                                "  <type>session</type>\n"
-                                "  <listen>unix:dir=%1</listen>\n"
-                                "  <auth>EXTERNAL</auth>\n"
-                                "  <policy context=\"default\">\n"
-                                "    <allow send_destination=\"*\" eavesdrop=\"true\"/>\n"
-                                "    <allow eavesdrop=\"true\"/>\n"
-                                "    <allow own=\"*\"/>\n"
-                                "  </policy>\n"
-                                "</busconfig>\n")
-                     .arg(work_.path())
-                     .toUtf8());
-    config.close();
-    bus_ = std::make_unique<Helper>(
-        "dbus-daemon", QStringList{"--config-file=" + bus_config, "--nofork", "--print-address=1"}, environment_);
-    ASSERT_TRUE(bus_->Started());
-    bus_address_ = bus_->FirstLine(30000);
-    ASSERT_FALSE(bus_address_.isEmpty()) << "dbus-daemon did not start: " << Text(bus_->ErrorOutput());
-    environment_.insert("DBUS_SESSION_BUS_ADDRESS", bus_address_);
+    auto bus = StartSessionBus(work, work / "bus", EnvironmentWith({"DISPLAY=" + display_}), 30s);
+    ASSERT_TRUE(bus) << "dbus-daemon did not start: " << bus.Failure().message;
+    bus_ = std::move(bus).Take();
+    environment_ = EnvironmentWith({"DISPLAY=" + display_, "DBUS_SESSION_BUS_ADDRESS=" + bus_->address});
   }
 
   // Starts pivrel on the X server and the bus, with an empty configuration.
@@ -169,9 +106,9 @@ class TraySession : public ::testing::Test {
     PivrelRunOptions options;
     options.platform = "xcb";
     options.environment = {
-        "DISPLAY=" + Text(display_),
+        "DISPLAY=" + display_,
         "XDG_RUNTIME_DIR=" + Text(work_.path()),
-        "DBUS_SESSION_BUS_ADDRESS=" + Text(bus_address_),
+        "DBUS_SESSION_BUS_ADDRESS=" + bus_->address,
     };
     options.while_waiting = std::move(while_waiting);
     auto run = std::make_unique<PivrelRun>(PIVREL_BINARY, Text(work_.filePath("config")),
@@ -180,29 +117,24 @@ class TraySession : public ::testing::Test {
     return run;
   }
 
-  // Starts a program with the session's display and bus.
-  std::unique_ptr<Helper> StartHelper(const QString& program, const QStringList& arguments) {
-    return std::make_unique<Helper>(program, arguments, environment_);
-  }
-
   // Runs xdotool to its end: its stdout, or nothing when it failed.
   std::optional<QString> Xdotool(const QStringList& arguments) {
-    QProcess xdotool;
-    xdotool.setProcessEnvironment(environment_);
-    xdotool.start("xdotool", arguments);
-    if (!xdotool.waitForFinished(30000) || xdotool.exitStatus() != QProcess::NormalExit ||
-        xdotool.exitCode() != 0) {
-      return std::nullopt;
-    }
-    return QString::fromUtf8(xdotool.readAllStandardOutput());
+    ChildSpec spec;
+    spec.argv = {"xdotool"};
+    for (const QString& argument : arguments) spec.argv.push_back(Text(argument));
+    spec.environment = environment_;
+    spec.stdout_to = ChildSpec::Stdout::Pipe;
+    const auto done = RunToEnd(std::move(spec), 30s);
+    if (!done || done->status != 0) return std::nullopt;
+    return QString::fromStdString(done->output);
   }
 
   QTemporaryDir work_;
-  QProcessEnvironment environment_;
-  std::unique_ptr<Helper> xvfb_;
-  std::unique_ptr<Helper> bus_;
-  QString display_;
-  QString bus_address_;
+  std::optional<XServer> xvfb_;
+  std::optional<SessionBus> bus_;
+  std::string display_;
+  // This process's environment with the session's display and bus.
+  std::vector<std::string> environment_;
 };
 
 // "X Y W H" as reported by the program; an empty rectangle if malformed.
@@ -264,8 +196,8 @@ class TrayXEmbed : public TraySession {
 };
 
 TEST_F(TrayXEmbed, RealClicksRestoreTheWindowAndExitFromTheMenu) {
-  if (const QString tool = MissingTool({"Xvfb", "dbus-daemon", "trayer", "xdotool"}); !tool.isEmpty()) {
-    GTEST_SKIP() << Text(tool) << " is not installed (scripts/bootstrap.sh installs it)";
+  if (const std::string tool = MissingTool({"Xvfb", "dbus-daemon", "trayer", "xdotool"}); !tool.empty()) {
+    GTEST_SKIP() << tool << " is not installed (scripts/bootstrap.sh installs it)";
   }
   ASSERT_NO_FATAL_FAILURE(StartServers());
   auto run = StartPivrel();
@@ -273,10 +205,8 @@ TEST_F(TrayXEmbed, RealClicksRestoreTheWindowAndExitFromTheMenu) {
 
   // The host comes after the program, as when the desktop's panel starts
   // late: the icon must dock all the same.
-  auto trayer = StartHelper("trayer", {"--edge", "top", "--align", "right", "--widthtype", "request", "--height",
-                                       "24", "--SetDockType", "true", "--transparent", "false", "--tint",
-                                       "0x404040"});
-  ASSERT_TRUE(trayer->Started());
+  auto trayer = StartTrayHost(environment_, Text(work_.filePath("trayer.log")));
+  ASSERT_TRUE(trayer) << trayer.Failure().message;
   ASSERT_TRUE(run->Do("wait tray-icon", kStep)) << run->Error();
   QRect icon;
   QRect panel;
@@ -486,7 +416,7 @@ class TrayStatusNotifier : public TraySession {
 
   // Becomes the tray host on the session's bus.
   void BecomeHost() {
-    QDBusConnection bus = QDBusConnection::connectToBus(bus_address_, kConnection);
+    QDBusConnection bus = QDBusConnection::connectToBus(QString::fromStdString(bus_->address), kConnection);
     connected_ = true;
     ASSERT_TRUE(bus.isConnected()) << Text(bus.lastError().message());
     watcher_ = std::make_unique<StatusNotifierWatcher>();
@@ -504,8 +434,8 @@ class TrayStatusNotifier : public TraySession {
 };
 
 TEST_F(TrayStatusNotifier, ItemShowsTheIconRestoresTheWindowAndExitsFromTheMenu) {
-  if (const QString tool = MissingTool({"Xvfb", "dbus-daemon"}); !tool.isEmpty()) {
-    GTEST_SKIP() << Text(tool) << " is not installed (scripts/bootstrap.sh installs it)";
+  if (const std::string tool = MissingTool({"Xvfb", "dbus-daemon"}); !tool.empty()) {
+    GTEST_SKIP() << tool << " is not installed (scripts/bootstrap.sh installs it)";
   }
   ASSERT_NO_FATAL_FAILURE(StartServers());
   ASSERT_NO_FATAL_FAILURE(BecomeHost());

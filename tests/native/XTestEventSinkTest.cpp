@@ -4,17 +4,11 @@
 // button number exactly as the server received them.
 #include "platform/native/XTestEventSink.h"
 
-#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <linux/input-event-codes.h>
 #include <poll.h>
-#include <signal.h>
-#include <spawn.h>
-#include <sys/wait.h>
-#include <unistd.h>
 
 #include <algorithm>
-#include <cerrno>
 #include <chrono>
 #include <cstring>
 #include <memory>
@@ -26,91 +20,26 @@
 
 #include "platform/native/KeyCodeMap.h"
 #include "platform/native/OutputChoice.h"
-#include "platform/native/UniqueFd.h"
 #include "relay/BindingTables.h"
+#include "support/XServer.h"
 
 // After the standard headers: Xlib defines macros with common names.
 #include <X11/XKBlib.h>
 #include <X11/Xlib.h>
 #include <X11/extensions/XInput2.h>
 
-extern char** environ;
-
 namespace pivrel::platform::native {
 namespace {
 
 using namespace std::chrono_literals;
+using pivrel::testing::Launched;
+using pivrel::testing::XServer;
 
-// An Xvfb server on a display it picks itself (-displayfd), so parallel
-// runs never collide. A missing Xvfb is an error, not a reason to skip:
-// the build machine is meant to have it.
-class XvfbServer {
- public:
-  XvfbServer() { Start(); }
-  ~XvfbServer() { Stop(); }
-  XvfbServer(const XvfbServer&) = delete;
-  XvfbServer& operator=(const XvfbServer&) = delete;
-
-  bool Running() const { return pid_ > 0 && !display_.empty(); }
-  const std::string& Display() const { return display_; }
-  const std::string& Error() const { return error_; }
-
-  void Stop() {
-    if (pid_ <= 0) return;
-    ::kill(pid_, SIGTERM);
-    int status = 0;
-    ::waitpid(pid_, &status, 0);
-    pid_ = -1;
-  }
-
- private:
-  void Start() {
-    int fds[2];
-    if (::pipe2(fds, O_CLOEXEC) != 0) {
-      error_ = std::string("pipe2: ") + std::strerror(errno);
-      return;
-    }
-    UniqueFd read_end(fds[0]), write_end(fds[1]);
-    // The server writes its display number into the write end.
-    ::fcntl(write_end.get(), F_SETFD, 0);
-    const std::string fd_text = std::to_string(write_end.get());
-    // -noreset: the tests connect and leave in turn, and a server that resets
-    // when its last client leaves refuses connections meanwhile.
-    const char* argv[] = {"Xvfb",       "-displayfd", fd_text.c_str(), "-screen",  "0",
-                          "640x480x24", "-nolisten",  "tcp",           "-noreset", nullptr};
-    const int rc = ::posix_spawnp(&pid_, "Xvfb", nullptr, nullptr, const_cast<char* const*>(argv), environ);
-    write_end = UniqueFd();
-    if (rc != 0) {
-      pid_ = -1;
-      error_ = rc == ENOENT ? "Xvfb is not installed (Debian package xvfb); these tests need it"
-                            : std::string("starting Xvfb: ") + std::strerror(rc);
-      return;
-    }
-    std::string text;
-    const auto deadline = std::chrono::steady_clock::now() + 20s;
-    while (text.find('\n') == std::string::npos) {
-      const auto left =
-          std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
-      pollfd p{read_end.get(), POLLIN, 0};
-      if (left <= 0ms || ::poll(&p, 1, static_cast<int>(left.count())) <= 0) {
-        error_ = "Xvfb did not report a display within 20 s";
-        return;
-      }
-      char buffer[32];
-      const ssize_t n = ::read(read_end.get(), buffer, sizeof buffer);
-      if (n <= 0) {
-        error_ = "Xvfb exited before reporting a display";
-        return;
-      }
-      text.append(buffer, static_cast<std::size_t>(n));
-    }
-    display_ = ":" + text.substr(0, text.find('\n'));
-  }
-
-  pid_t pid_ = -1;
-  std::string display_;
-  std::string error_;
-};
+// A missing Xvfb is an error, not a reason to skip: the build machine is
+// meant to have it. Its messages go to the test's stderr (no log).
+Launched<XServer> StartServer() {
+  return XServer::Start({.screen = "640x480x24", .start_timeout = 20s, .log = {}});
+}
 
 struct CloseDisplay {
   void operator()(::Display* d) const { XCloseDisplay(d); }
@@ -188,18 +117,20 @@ class RawInputObserver {
 
 class XTestSinkTest : public ::testing::Test {
  protected:
-  static void SetUpTestSuite() { server_ = std::make_unique<XvfbServer>(); }
+  static void SetUpTestSuite() { server_ = std::make_unique<Launched<XServer>>(StartServer()); }
   static void TearDownTestSuite() { server_.reset(); }
 
   void SetUp() override {
-    ASSERT_TRUE(server_->Running()) << server_->Error();
-    ASSERT_EQ(observer_.Start(server_->Display()), "");
+    ASSERT_TRUE(*server_) << server_->Failure().message;
+    ASSERT_EQ(observer_.Start(DisplayName()), "");
     OutputFailure failure;
-    sink_ = XTestEventSink::Create(server_->Display(), failure);
+    sink_ = XTestEventSink::Create(DisplayName(), failure);
     ASSERT_NE(sink_, nullptr) << failure.Describe();
   }
 
-  static inline std::unique_ptr<XvfbServer> server_;
+  static const std::string& DisplayName() { return (*server_)->Display(); }
+
+  static inline std::unique_ptr<Launched<XServer>> server_;
   RawInputObserver observer_;
   std::unique_ptr<XTestEventSink> sink_;
 };
@@ -284,7 +215,7 @@ TEST_F(XTestSinkTest, ChoiceTakesXTestWhereUinputIsUnusable) {
   const Case cases[] = {{false, "- Output: X11 (XTest)"},
                         {true, "- Output: X11 (XTest), reaches X11 applications only"}};
   for (const Case& c : cases) {
-    const OutputChoice choice = ChooseOutput({"/nonexistent/pivrel/uinput", server_->Display(), c.wayland});
+    const OutputChoice choice = ChooseOutput({"/nonexistent/pivrel/uinput", DisplayName(), c.wayland});
     ASSERT_NE(choice.sink, nullptr);
     EXPECT_EQ(choice.sink->Method(), OutputMethod::XTest);
     EXPECT_EQ(choice.method_line, c.method_line);
@@ -314,14 +245,14 @@ void RenameKeys(::Display* display, std::initializer_list<std::pair<unsigned, co
 // by the key names, and a key the server does not name is not sent but
 // reported, once.
 TEST(XTestSinkKeyNames, FollowTheServerAndReportAMissingKeyOnce) {
-  XvfbServer server;
-  ASSERT_TRUE(server.Running()) << server.Error();
+  auto server = StartServer();
+  ASSERT_TRUE(server) << server.Failure().message;
   RawInputObserver observer;
-  ASSERT_EQ(observer.Start(server.Display()), "");
+  ASSERT_EQ(observer.Start(server->Display()), "");
   // <RCTL> moves from 105 to 109; <LCTL> (37) loses its name.
   RenameKeys(observer.Get(), {{105, "ZZZA"}, {109, "RCTL"}, {37, "ZZZB"}});
   OutputFailure failure;
-  auto sink = XTestEventSink::Create(server.Display(), failure);
+  auto sink = XTestEventSink::Create(server->Display(), failure);
   ASSERT_NE(sink, nullptr) << failure.Describe();
   EXPECT_EQ(sink->Source(), XTestEventSink::KeycodeSource::KeyNames);
   EXPECT_EQ(sink->KeycodeForLinuxKey(KEY_RIGHTCTRL), 109);
@@ -344,22 +275,22 @@ TEST(XTestSinkKeyNames, FollowTheServerAndReportAMissingKeyOnce) {
 // The X server going away must neither end the program (Xlib's default)
 // nor fill the task monitor: one line, then silence.
 TEST(XTestSinkLostServer, IsReportedOnceAndNeverEndsTheProgram) {
-  XvfbServer server;
-  ASSERT_TRUE(server.Running()) << server.Error();
+  auto server = StartServer();
+  ASSERT_TRUE(server) << server.Failure().message;
   OutputFailure failure;
-  auto sink = XTestEventSink::Create(server.Display(), failure);
+  auto sink = XTestEventSink::Create(server->Display(), failure);
   ASSERT_NE(sink, nullptr) << failure.Describe();
   sink->KeyEvent(0, 0x1D, 0);
   EXPECT_FALSE(sink->TakeFailureLine().has_value());
 
-  server.Stop();
+  server->Stop();
   for (int i = 0; i < 5; ++i) {
     sink->KeyEvent(0, 0x1D, KEYEVENTF_KEYUP);
     sink->MouseEvent(MOUSEEVENTF_LEFTDOWN, 0);
   }
   const auto line = sink->TakeFailureLine();
   ASSERT_TRUE(line.has_value());
-  EXPECT_NE(line->find("X display " + server.Display()), std::string::npos) << *line;
+  EXPECT_NE(line->find("X display " + server->Display()), std::string::npos) << *line;
   EXPECT_FALSE(sink->TakeFailureLine().has_value());
   sink->KeyEvent(0, 0x1D, 0);
   EXPECT_FALSE(sink->TakeFailureLine().has_value());

@@ -20,7 +20,7 @@ add_executable(pivrel_xtest_tests
 )
 target_include_directories(pivrel_xtest_tests PRIVATE ${CMAKE_CURRENT_SOURCE_DIR})
 target_link_libraries(pivrel_xtest_tests PRIVATE
-  pivrel_platform_native pivrel_relay PkgConfig::PIVREL_OUTPUT_XI GTest::gtest_main)
+  pivrel_platform_native pivrel_relay pivrel_test_launch PkgConfig::PIVREL_OUTPUT_XI GTest::gtest_main)
 add_test(NAME pivrel_xtest_tests COMMAND pivrel_xtest_tests)
 # Starting Xvfb takes about a second; anything near this means a hang.
 set_tests_properties(pivrel_xtest_tests PROPERTIES TIMEOUT 120)

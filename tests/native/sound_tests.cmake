@@ -15,7 +15,7 @@ add_executable(pivrel_sound_playback_tests
   ${PROJECT_SOURCE_DIR}/tools/WavFile.cpp
 )
 target_include_directories(pivrel_sound_playback_tests PRIVATE ${CMAKE_CURRENT_SOURCE_DIR})
-target_link_libraries(pivrel_sound_playback_tests PRIVATE pivrel_platform_native GTest::gtest_main)
+target_link_libraries(pivrel_sound_playback_tests PRIVATE pivrel_platform_native pivrel_test_launch GTest::gtest_main)
 add_test(NAME pivrel_sound_playback_tests COMMAND pivrel_sound_playback_tests
   WORKING_DIRECTORY ${CMAKE_BINARY_DIR}/app)
 set_tests_properties(pivrel_sound_playback_tests PROPERTIES TIMEOUT 180)

@@ -1,11 +1,7 @@
 #include "support/AudioStack.h"
 
-#include <fcntl.h>
 #include <signal.h>
-#include <sys/prctl.h>
-#include <sys/resource.h>
 #include <sys/stat.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -14,6 +10,8 @@
 #include <sstream>
 #include <thread>
 #include <utility>
+
+#include "support/SessionBus.h"
 
 namespace pivrel::testing {
 
@@ -26,123 +24,13 @@ namespace {
 // Frames per processing cycle of the private sound server (170 ms).
 constexpr int kQuantum = 8192;
 
-class Fd {
- public:
-  explicit Fd(int fd) : fd_(fd) {}
-  ~Fd() {
-    if (fd_ >= 0) close(fd_);
-  }
-  Fd(const Fd&) = delete;
-  Fd& operator=(const Fd&) = delete;
-  int get() const { return fd_; }
+// The program with the tail of its log, for failure messages.
+std::string Describe(const ChildProcess& child) { return child.Name() + " (log: " + child.LogTail() + ")"; }
 
- private:
-  int fd_;
-};
-
-std::string FindProgram(const std::string& name) {
-  const char* path = std::getenv("PATH");
-  std::istringstream dirs(path != nullptr ? path : "/usr/bin:/bin");
-  for (std::string dir; std::getline(dirs, dir, ':');) {
-    const std::string candidate = dir + "/" + name;
-    if (!dir.empty() && access(candidate.c_str(), X_OK) == 0) return candidate;
-  }
-  return {};
-}
-
-std::string Tail(const fs::path& file, std::size_t max_chars = 1500) {
-  std::ifstream in(file);
-  std::stringstream all;
-  all << in.rdbuf();
-  std::string text = all.str();
-  if (text.size() > max_chars) text = "..." + text.substr(text.size() - max_chars);
-  return text;
-}
+// How long a daemon gets to end on SIGTERM before it is killed.
+constexpr auto kStopGrace = 3s;
 
 }  // namespace
-
-// ---- Child processes ------------------------------------------------------
-
-std::unique_ptr<Child> Child::Spawn(const std::vector<std::string>& args, const std::vector<std::string>& env,
-                                    const fs::path& log, std::string& error, int nice) {
-  const std::string program = FindProgram(args.at(0));
-  if (program.empty()) {
-    error = args[0] + " is not installed (not found in PATH; scripts/bootstrap.sh installs it)";
-    return nullptr;
-  }
-  std::vector<char*> argv, envp;
-  for (const auto& a : args) argv.push_back(const_cast<char*>(a.c_str()));
-  argv.push_back(nullptr);
-  for (const auto& e : env) envp.push_back(const_cast<char*>(e.c_str()));
-  envp.push_back(nullptr);
-
-  Fd out(open(log.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644));
-  Fd in(open("/dev/null", O_RDONLY | O_CLOEXEC));
-  if (out.get() < 0 || in.get() < 0) {
-    error = "cannot open " + log.string();
-    return nullptr;
-  }
-  const pid_t parent = getpid();
-  const pid_t pid = fork();
-  if (pid < 0) {
-    error = "fork failed";
-    return nullptr;
-  }
-  if (pid == 0) {
-    // Only async-signal-safe calls from here on.
-    setpgid(0, 0);
-    prctl(PR_SET_PDEATHSIG, SIGKILL);  // dies with the test, even when it crashes
-    if (getppid() != parent) _exit(127);
-    if (nice != 0) setpriority(PRIO_PROCESS, 0, nice);
-    dup2(in.get(), 0);
-    dup2(out.get(), 1);
-    dup2(out.get(), 2);
-    execve(program.c_str(), argv.data(), envp.data());
-    _exit(127);
-  }
-  setpgid(pid, pid);
-  return std::unique_ptr<Child>(new Child(args[0], pid, log));
-}
-
-Child::Child(std::string name, pid_t pid, fs::path log) : name_(std::move(name)), pid_(pid), log_(std::move(log)) {}
-
-Child::~Child() { Stop(SIGTERM); }
-
-std::string Child::Describe() const { return name_ + " (log: " + Tail(log_) + ")"; }
-
-bool Child::Running() {
-  if (!status_) {
-    int status = 0;
-    if (waitpid(pid_, &status, WNOHANG) == pid_) status_ = status;
-  }
-  return !status_;
-}
-
-std::optional<int> Child::Wait(Clock::duration limit) {
-  const auto deadline = Clock::now() + limit;
-  while (Running() && Clock::now() < deadline) std::this_thread::sleep_for(10ms);
-  if (Running()) {
-    Stop(SIGKILL);
-    return std::nullopt;
-  }
-  return status_;
-}
-
-void Child::Stop(int signal_number) {
-  if (!Running()) {
-    kill(-pid_, SIGKILL);  // anything it left behind in its group
-    return;
-  }
-  kill(-pid_, signal_number);
-  const auto deadline = Clock::now() + 3s;
-  while (Running() && Clock::now() < deadline) std::this_thread::sleep_for(10ms);
-  kill(-pid_, SIGKILL);
-  if (!status_) {
-    int status = 0;
-    waitpid(pid_, &status, 0);
-    status_ = status;
-  }
-}
 
 // ---- The audio stack ------------------------------------------------------
 
@@ -154,13 +42,6 @@ bool AudioStack::Start() {
     fs::create_directories(dir_ / sub);
   }
   fs::permissions(dir_ / "run", fs::perms::owner_all, fs::perm_options::replace);
-
-  // A bus of our own with no service activation: nothing but what we start
-  // may run. WirePlumber will not work without a session bus.
-  std::ofstream(dir_ / "bus.conf")
-      << "<busconfig><type>session</type><listen>unix:path=" << (dir_ / "run/bus").string()
-      << "</listen><auth>EXTERNAL</auth><policy context=\"default\"><allow send_destination=\"*\""
-         " eavesdrop=\"true\"/><allow eavesdrop=\"true\"/><allow own=\"*\"/></policy></busconfig>\n";
 
   // Long cycles: on a busy machine a process that wakes a few tens of
   // milliseconds late still makes its cycle, so no sound is dropped.
@@ -187,14 +68,21 @@ bool AudioStack::Start() {
       "LANG=C",
   };
 
-  return StartDaemon({"dbus-daemon", "--config-file=" + (dir_ / "bus.conf").string(), "--nofork", "--nopidfile"},
-                     dir_ / "run/bus") &&
-         StartDaemon({"pipewire"}, dir_ / "run/pipewire-0") && StartDaemon({"wireplumber"}, {}) &&
+  // A bus of our own with no service activation: nothing but what we start
+  // may run. WirePlumber will not work without a session bus.
+  auto bus = StartSessionBus(dir_, dir_ / "run/bus", env_, timeout_);
+  if (!bus) return Fail(bus.Failure().message);
+  daemons_.push_back(std::move(bus->daemon));
+
+  return StartDaemon({"pipewire"}, dir_ / "run/pipewire-0") && StartDaemon({"wireplumber"}, {}) &&
          StartPulseServer() && CreateSink();
 }
 
 void AudioStack::Stop() {
-  while (!daemons_.empty()) daemons_.pop_back();
+  while (!daemons_.empty()) {
+    daemons_.back().Stop(SIGTERM, kStopGrace);
+    daemons_.pop_back();
+  }
   if (!dir_.empty()) {
     std::error_code ec;
     fs::remove_all(dir_, ec);
@@ -206,7 +94,8 @@ bool AudioStack::StartPulseServer() { return StartDaemon({"pipewire-pulse"}, Pul
 
 void AudioStack::StopPulseServer() {
   for (auto it = daemons_.begin(); it != daemons_.end(); ++it) {
-    if ((*it)->Name() == "pipewire-pulse") {
+    if (it->Name() == "pipewire-pulse") {
+      it->Stop(SIGTERM, kStopGrace);
       daemons_.erase(it);
       break;
     }
@@ -228,34 +117,45 @@ bool AudioStack::Fail(std::string why) {
   return false;
 }
 
+ChildSpec AudioStack::Spec(std::vector<std::string> args, const std::string& log_name, int nice) const {
+  ChildSpec spec;
+  spec.argv = std::move(args);
+  spec.environment = env_;
+  spec.stdout_to = ChildSpec::Stdout::File;
+  spec.stderr_to = ChildSpec::Stderr::AsStdout;
+  spec.log = dir_ / (log_name + ".log");
+  spec.nice = nice;
+  return spec;
+}
+
 bool AudioStack::StartDaemon(const std::vector<std::string>& args, const fs::path& ready_socket) {
-  std::string error;
-  auto child = Child::Spawn(args, env_, dir_ / (args[0] + ".log"), error);
-  if (!child) return Fail(error);
-  daemons_.push_back(std::move(child));
+  auto child = ChildProcess::Start(Spec(args, args[0]));
+  if (!child) return Fail(child.Failure().message);
+  daemons_.push_back(std::move(child).Take());
   if (ready_socket.empty()) return true;
   const auto deadline = Clock::now() + timeout_;
   while (Clock::now() < deadline) {
     for (auto& d : daemons_) {
-      if (!d->Running()) return Fail(d->Describe() + " exited");
+      if (!d.Running()) return Fail(Describe(d) + " exited");
     }
     struct stat st {};
     if (stat(ready_socket.c_str(), &st) == 0 && S_ISSOCK(st.st_mode)) return true;
     std::this_thread::sleep_for(20ms);
   }
-  return Fail(args[0] + " did not open " + ready_socket.string() + ": " + daemons_.back()->Describe());
+  return Fail(args[0] + " did not open " + ready_socket.string() + ": " + Describe(daemons_.back()));
 }
 
 bool AudioStack::CreateSink() {
-  std::string error;
-  auto cli = Child::Spawn({"pw-cli", "create-node", "adapter",
-                           std::string("{ factory.name=support.null-audio-sink node.name=") + kNullSink +
-                               " media.class=Audio/Sink object.linger=true audio.position=[FL FR] }"},
-                          env_, dir_ / "pw-cli.log", error);
-  if (!cli) return Fail(error);
-  const auto status = cli->Wait(timeout_);
-  if (!status || !WIFEXITED(*status) || WEXITSTATUS(*status) != 0) {
-    return Fail("pw-cli could not create the null sink: " + cli->Describe());
+  ChildSpec spec = Spec({"pw-cli", "create-node", "adapter",
+                         std::string("{ factory.name=support.null-audio-sink node.name=") + kNullSink +
+                             " media.class=Audio/Sink object.linger=true audio.position=[FL FR] }"},
+                        "pw-cli");
+  const fs::path log = spec.log;
+  auto done = RunToEnd(std::move(spec), timeout_);
+  if (!done) return Fail(done.Failure().message);
+  if (done->status != 0) {
+    return Fail("pw-cli could not create the null sink: pw-cli (status " + std::to_string(done->status) +
+                ", log: " + TailOf(log) + ")");
   }
   return true;
 }
@@ -308,28 +208,33 @@ std::optional<Burst> OneBurstOf(const fs::path& file) {
 
 bool Recording::Start(const AudioStack& stack, const std::string& name, std::string& error) {
   file_ = stack.Dir() / (name + ".wav");
-  recorder_ = Child::Spawn({"pw-record", "--target", kNullSink, "-P", "stream.capture.sink=true", "--rate",
-                            std::to_string(kRecordRate), "--channels", "1", "--format", "s16", file_.string()},
-                           stack.Env(), stack.Dir() / (name + ".log"), error, kFavoured);
-  if (!recorder_) return false;
+  auto recorder = ChildProcess::Start(stack.Spec({"pw-record", "--target", kNullSink, "-P", "stream.capture.sink=true",
+                                                 "--rate", std::to_string(kRecordRate), "--channels", "1", "--format",
+                                                 "s16", file_.string()},
+                                                name, kFavoured));
+  if (!recorder) {
+    error = recorder.Failure().message;
+    return false;
+  }
+  recorder_ = std::move(recorder).Take();
   const auto deadline = Clock::now() + stack.Timeout();
   const std::uintmax_t enough = 44 + 2 * kRecordRate / 4;  // a quarter second
   while (Clock::now() < deadline) {
     if (!recorder_->Running()) {
-      error = recorder_->Describe() + " exited";
+      error = Describe(*recorder_) + " exited";
       return false;
     }
     std::error_code ec;
     if (fs::file_size(file_, ec) >= enough && !ec) return true;
     std::this_thread::sleep_for(20ms);
   }
-  error = "pw-record got no sound from " + std::string(kNullSink) + ": " + recorder_->Describe();
+  error = "pw-record got no sound from " + std::string(kNullSink) + ": " + Describe(*recorder_);
   return false;
 }
 
 std::optional<tools::Wav> Recording::Finish(double seconds, std::string& error) {
   std::this_thread::sleep_for(std::chrono::duration<double>(seconds));
-  recorder_->Stop(SIGINT);  // lets it write the WAV header's sizes
+  recorder_->Stop(SIGINT, kStopGrace);  // lets it write the WAV header's sizes
   return tools::ReadWav(file_, error);
 }
 

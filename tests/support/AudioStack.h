@@ -6,15 +6,13 @@
 // (and killed with the test if the test dies).
 #pragma once
 
-#include <sys/types.h>
-
 #include <chrono>
 #include <filesystem>
-#include <memory>
 #include <optional>
 #include <string>
 #include <vector>
 
+#include "support/ChildProcess.h"
 #include "tools/WavFile.h"
 
 namespace pivrel::testing {
@@ -27,38 +25,6 @@ inline constexpr int kRecordRate = 48000;
 inline constexpr int kFavoured = -15;
 // How far a recorded burst may be from the played file's own length.
 inline constexpr double kLengthTolerance = 0.025;
-
-// A started program in its own process group. Stopping signals the whole
-// group and reaps it; the destructor stops it if still running.
-class Child {
- public:
-  // `nice` below 0 favours the program where that is allowed (as root).
-  // Nothing when it cannot be started; `error` says why.
-  static std::unique_ptr<Child> Spawn(const std::vector<std::string>& args, const std::vector<std::string>& env,
-                                      const std::filesystem::path& log, std::string& error, int nice = 0);
-
-  ~Child();
-  Child(const Child&) = delete;
-  Child& operator=(const Child&) = delete;
-
-  const std::string& Name() const { return name_; }
-  // The name with the tail of its log.
-  std::string Describe() const;
-  bool Running();
-  // Waits up to `limit` for the program to end by itself; kills it after.
-  // Returns its wait status, or nothing when it had to be killed.
-  std::optional<int> Wait(std::chrono::steady_clock::duration limit);
-  // Signals the group, waits a little, then kills what is left.
-  void Stop(int signal_number);
-
- private:
-  Child(std::string name, pid_t pid, std::filesystem::path log);
-
-  std::string name_;
-  pid_t pid_;
-  std::filesystem::path log_;
-  std::optional<int> status_;
-};
 
 class AudioStack {
  public:
@@ -88,6 +54,9 @@ class AudioStack {
   // "NAME=VALUE" entries that send a libpulse client to this stack's server
   // and null sink, without writing into the user's home.
   std::vector<std::string> ClientEnv() const;
+  // How to start `args` in the stack's environment, its output going to
+  // `log_name`.log in Dir(); `nice` as ChildSpec::nice.
+  ChildSpec Spec(std::vector<std::string> args, const std::string& log_name, int nice = 0) const;
 
  private:
   bool Fail(std::string why);
@@ -97,7 +66,7 @@ class AudioStack {
   std::chrono::seconds timeout_;
   std::filesystem::path dir_;
   std::vector<std::string> env_;
-  std::vector<std::unique_ptr<Child>> daemons_;
+  std::vector<ChildProcess> daemons_;  // the bus first
   std::string error_;
 };
 
@@ -130,7 +99,7 @@ class Recording {
 
  private:
   std::filesystem::path file_;
-  std::unique_ptr<Child> recorder_;
+  std::optional<ChildProcess> recorder_;
 };
 
 }  // namespace pivrel::testing
