@@ -1,15 +1,17 @@
-// One relay tick on the scripted controller: time per tick and heap
-// allocations per tick, with 0, 1 and 128 buttons held, and with the bound
-// button toggling every tick (a press or a release each time).
+// One relay tick of a bound session on the scripted controller (the relay
+// timer's tick, Session::OnTimer): time per tick and heap allocations per
+// tick, with 0, 1 and 128 buttons held, and with the bound button toggling
+// every tick (a press or a release each time).
 #include <benchmark/benchmark.h>
 
 #include <atomic>
 #include <cstdlib>
 #include <new>
+#include <string>
 
-#include "platform/fake/ScriptedInput.h"
-#include "relay/BindingTables.h"
-#include "relay/RelayEngine.h"
+#include "core/Session.h"
+#include "platform/fake/RecordingPorts.h"
+#include "platform/fake/ScriptedDevices.h"
 
 namespace {
 
@@ -17,75 +19,83 @@ std::atomic<long> g_allocations{0};
 
 }  // namespace
 
-void* operator new(std::size_t size) {
+// Kept out of line: inlined into the same function, GCC takes the free() of
+// the replacement delete for a mismatch with new (-Wmismatched-new-delete).
+[[gnu::noinline]] void* operator new(std::size_t size) {
   g_allocations.fetch_add(1, std::memory_order_relaxed);
   if (void* p = std::malloc(size ? size : 1)) return p;
   throw std::bad_alloc();
 }
-void operator delete(void* p) noexcept { std::free(p); }
-void operator delete(void* p, std::size_t) noexcept { std::free(p); }
+[[gnu::noinline]] void operator delete(void* p) noexcept { std::free(p); }
+[[gnu::noinline]] void operator delete(void* p, std::size_t) noexcept { std::free(p); }
 
 namespace {
 
 using namespace pivrel;
 
-class CountingSink final : public platform::EventSink {
+// A view, timers and clock that do nothing: a relay tick that reads the
+// controller touches none of them.
+class SilentView final : public core::SessionView {
  public:
-  void KeyEvent(std::uint8_t, std::uint8_t, std::uint32_t) override { ++events; }
-  void MouseEvent(std::uint32_t, std::uint32_t) override { ++events; }
-  long events = 0;
+  void AppendLine(std::string_view) override {}
+  void ShowErrorBox(std::string_view) override {}
+  void ShowFailure(std::string_view) override {}
+  void ShowControllerButtonLabel(std::string_view) override {}
+  void ShowKeyLabel(std::string_view) override {}
+  void ShowBound(bool) override {}
+  void EnableCommands(bool) override {}
+  void ShowSoundsEnabled(bool) override {}
+  void ShowPrompt(std::string_view) override {}
+  void HidePrompt() override {}
 };
 
-class SilentSound final : public platform::SoundPlayer {
+class IdleTimers final : public core::SessionTimers {
  public:
-  void PlayAsync(std::string_view) override {}
+  void SetRunning(core::SessionTimer, bool) override {}
 };
 
-class SilentLog final : public relay::TaskMonitor {
+class FixedClock final : public core::Clock {
  public:
-  void AppendLogLine(std::string_view) override {}
-};
-
-class NoBox final : public relay::ErrorBox {
- public:
-  void ShowError(std::string_view) override {}
+  std::string TimeOfDayText() override { return "00:00:00"; }
 };
 
 void RelayTick(benchmark::State& bench) {
   const int held = static_cast<int>(bench.range(0));
   const bool toggle = bench.range(1) != 0;
 
-  platform::fake::ScriptedInputSystem devices;
-  devices.journal = nullptr;  // no journal: nothing allocated per call
-  auto pad = devices.AddController("pad", 128);
-  relay::AppState state;
-  std::unique_ptr<platform::InputRoot> root;
-  devices.Factory()(root);
-  root->CreateDevice(platform::DeviceGuid{"pad"}, state.JoystickDevice);
-  state.JoystickDevice->Acquire();
+  SilentView view;
+  IdleTimers timers;
+  FixedClock clock;
+  platform::fake::ScriptedInputDevices devices;
+  devices.setup.controller_buttons = 128;
+  platform::fake::RecordingOutput output(nullptr);  // counts only
+  platform::fake::RecordingSound sound(nullptr);
+  platform::fake::MemorySettings settings;
+  settings.values = {{"Jbutton", "03"}, {"Keyboardkey", "0x1d"}, {"Default device", "Keyboard"}, {"Sound", "true"}};
 
-  NoBox box;
-  state.BoundJoyButton = "03";
-  state.TargetDevice = "Keyboard";
-  state.SoundOn = 1;
-  relay::ApplyBinding(state.TargetDevice, "0x1d", state.Output, box);
-  for (int i = 0; i < held; ++i) pad->buttons[static_cast<std::size_t>(i)] = 0x80;
-
-  CountingSink sink;
-  SilentSound sound;
-  SilentLog log;
-  relay::RelayEngine engine(state, sink, sound, log);
+  core::Session session({view, timers, clock, devices, output, sound, settings});
+  if (session.Start().outcome != core::Session::StartResult::Outcome::Started) {
+    bench.SkipWithError("the session did not start");
+    return;
+  }
+  session.ToggleBound();
+  if (!session.RelayTicking()) {
+    bench.SkipWithError("the relay is not ticking");
+    return;
+  }
+  platform::fake::ControllerScript& pad = *devices.controller;
+  for (int i = 0; i < held; ++i) pad.buttons.set(static_cast<std::size_t>(i));
 
   const long allocations_before = g_allocations.load();
   long ticks = 0;
   for (auto _ : bench) {
-    if (toggle) pad->buttons[3] ^= 0x80;
-    engine.PollBoundButton();
+    if (toggle) pad.buttons.flip(3);
+    session.OnTimer(core::SessionTimer::Relay);
     ++ticks;
   }
   bench.counters["allocs_per_tick"] =
       static_cast<double>(g_allocations.load() - allocations_before) / static_cast<double>(ticks);
-  bench.counters["events_per_tick"] = static_cast<double>(sink.events) / static_cast<double>(ticks);
+  bench.counters["events_per_tick"] = static_cast<double>(output.events) / static_cast<double>(ticks);
 }
 
 BENCHMARK(RelayTick)
