@@ -83,7 +83,7 @@ void Session::SyncTimers() {
 }
 
 void Session::ToggleBound() {
-  if (RelayTicking()) {
+  if (bound_) {
     bound_ = false;
     SyncTimers();
     // Unlike a plain stop, what the relay holds goes up now: no key is left
@@ -166,13 +166,11 @@ void Session::ControllerCaptureTick() {
 
 void Session::BindControllerButton(int button) {
   binding_.SetControllerButton(button);
-  if (!Store(setting::kControllerButton, binding_.ControllerButtonText())) {
-    EndCapture();
-    ports_.view.ShowFailure(StoreFailedText(setting::kControllerButton));
-    return;
-  }
+  // The label shows the button in force for the run, stored or not.
   ports_.view.ShowControllerButtonLabel(ControllerButtonLabel(binding_.ControllerButtonText()));
+  const bool stored = Store(setting::kControllerButton, binding_.ControllerButtonText());
   EndCapture();
+  if (!stored) ports_.view.ShowFailure(StoreFailedText(setting::kControllerButton));
 }
 
 void Session::KeyCaptureTick() {

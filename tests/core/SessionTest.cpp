@@ -123,6 +123,18 @@ TEST_F(BoundSession, UnbindWhileHeldReleasesAtOnce) {
   EXPECT_TRUE(rig_.output_log->empty());
 }
 
+// The toggle follows the one bound flag, also while a controller-button
+// capture holds the relay off: "Unbind" then unbinds, and the relay stays off
+// when the capture ends.
+TEST_F(BoundSession, UnbindDuringAControllerCaptureUnbinds) {
+  session_.CaptureControllerButton();
+  session_.ToggleBound();
+  EXPECT_FALSE(session_.Bound());
+  EXPECT_EQ(rig_.view.journal, (Lines{"bound: no", kStopped}));
+  session_.CancelCapture();
+  EXPECT_EQ(rig_.timers.Running(), "none");
+}
+
 TEST_F(BoundSession, SoundsSwitchIsStoredAndUsedAtTheNextEmission) {
   session_.ChooseSounds(false);
   EXPECT_EQ(rig_.settings.stores, (Stores{{"Sound", "false"}}));
@@ -347,12 +359,13 @@ TEST_F(BoundSession, AFailedStoreEndsTheCaptureAndIsShownOnce) {
     const char* refused;
     Stores stores;  // accepted before the refusal
     std::string label;
+    std::string button_label;  // the binding in force is shown, stored or not
   };
   const Case cases[] = {
-      {"controller button", false, {}, {}, "Jbutton", {}, ""},
-      {"key, its device", true, {0x1e}, {1}, "Default device", {}, "Key 0x1e"},
-      {"key, its code", true, {0x1e}, {1}, "Keyboardkey", {{"Default device", "Keyboard"}}, "Key 0x1e"},
-      {"two mouse buttons", true, {}, {2, 4}, "MouseButton", {{"Default device", "Mouse"}}, "Mouse 02"},
+      {"controller button", false, {}, {}, "Jbutton", {}, "", "Joy 09"},
+      {"key, its device", true, {0x1e}, {1}, "Default device", {}, "Key 0x1e", ""},
+      {"key, its code", true, {0x1e}, {1}, "Keyboardkey", {{"Default device", "Keyboard"}}, "Key 0x1e", ""},
+      {"two mouse buttons", true, {}, {2, 4}, "MouseButton", {{"Default device", "Mouse"}}, "Mouse 02", ""},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -385,7 +398,7 @@ TEST_F(BoundSession, AFailedStoreEndsTheCaptureAndIsShownOnce) {
     EXPECT_EQ(session_.CaptureMode(), Capture::Mode::Idle);
     EXPECT_EQ(rig_.settings.stores, c.stores);
     EXPECT_EQ(rig_.view.key_label, c.label);
-    EXPECT_EQ(rig_.view.controller_button_label, "");
+    EXPECT_EQ(rig_.view.controller_button_label, c.button_label);
     rig_.KeysAndMouse().ReleaseAll();
   }
 }
