@@ -7,7 +7,7 @@ add_executable(pivrel_e2e_latency_bench
 )
 target_include_directories(pivrel_e2e_latency_bench PRIVATE ${CMAKE_CURRENT_LIST_DIR}/../tests)
 target_compile_definitions(pivrel_e2e_latency_bench PRIVATE PIVREL_BINARY="$<TARGET_FILE:pivrel_scripted>")
-target_link_libraries(pivrel_e2e_latency_bench PRIVATE PkgConfig::LIBEVDEV)
+target_link_libraries(pivrel_e2e_latency_bench PRIVATE pivrel_test_launch PkgConfig::LIBEVDEV)
 add_dependencies(pivrel_e2e_latency_bench pivrel_scripted)
 
 # The relay timer's punctuality, here or in the VM.

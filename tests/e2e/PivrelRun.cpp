@@ -1,19 +1,9 @@
 #include "e2e/PivrelRun.h"
 
-#include <fcntl.h>
-#include <poll.h>
-#include <signal.h>
-#include <spawn.h>
-#include <sys/wait.h>
-#include <unistd.h>
-
 #include <algorithm>
-#include <cstring>
+#include <csignal>
 #include <stdexcept>
-#include <thread>
 #include <utility>
-
-extern char** environ;
 
 namespace pivrel::testing {
 
@@ -36,17 +26,12 @@ PivrelRun::PivrelRun(const std::string& binary, const std::filesystem::path& con
   }
   script_.open(script_path_, std::ios::trunc);
   if (!script_) throw std::runtime_error("cannot write " + script_path_.string());
-  int pipe_fds[2];
-  if (::pipe2(pipe_fds, O_CLOEXEC) != 0) throw std::runtime_error(std::string("pipe2: ") + std::strerror(errno));
-  out_fd_ = pipe_fds[0];
-
   const auto given = [&](const std::string& name) {
     return std::any_of(options.environment.begin(), options.environment.end(),
                        [&](const std::string& entry) { return name_of(entry) == name; });
   };
   std::vector<std::string> env;
-  for (char** entry = environ; *entry != nullptr; ++entry) {
-    const std::string text = *entry;
+  for (const std::string& text : EnvironmentWith()) {
     const std::string name = name_of(text);
     if (name == "DISPLAY" || name == "WAYLAND_DISPLAY" || name == "QT_QPA_PLATFORM" || name == "XDG_CONFIG_HOME" ||
         name.rfind("PIVREL_", 0) == 0 || given(name)) {
@@ -58,31 +43,18 @@ PivrelRun::PivrelRun(const std::string& binary, const std::filesystem::path& con
   env.push_back("XDG_CONFIG_HOME=" + config_home.string());
   env.push_back("PIVREL_TEST_SCRIPT=" + script_path_.string());
   env.insert(env.end(), options.environment.begin(), options.environment.end());
-  std::vector<char*> envp;
-  for (auto& text : env) envp.push_back(text.data());
-  envp.push_back(nullptr);
 
-  posix_spawn_file_actions_t actions;
-  posix_spawn_file_actions_init(&actions);
-  posix_spawn_file_actions_adddup2(&actions, pipe_fds[1], STDOUT_FILENO);
-  std::string program = binary;
-  char* argv[] = {program.data(), nullptr};
-  const int rc = ::posix_spawn(&pid_, program.c_str(), &actions, nullptr, argv, envp.data());
-  posix_spawn_file_actions_destroy(&actions);
-  ::close(pipe_fds[1]);
-  if (rc != 0) {
-    pid_ = -1;
-    ::close(out_fd_);
-    throw std::runtime_error("posix_spawn " + binary + ": " + std::strerror(rc));
-  }
+  ChildSpec spec;
+  spec.argv = {binary};
+  spec.environment = std::move(env);
+  spec.stdout_to = ChildSpec::Stdout::Pipe;
+  Launched<ChildProcess> started = ChildProcess::Start(std::move(spec));
+  if (!started) throw std::runtime_error(started.Failure().message);
+  child_.emplace(std::move(started).Take());
 }
 
 PivrelRun::~PivrelRun() {
-  if (pid_ > 0) {
-    ::kill(pid_, SIGKILL);
-    ::waitpid(pid_, nullptr, 0);
-  }
-  ::close(out_fd_);
+  if (child_) child_->Stop(SIGKILL, milliseconds(0));
 }
 
 bool PivrelRun::Fail(const std::string& why) {
@@ -110,13 +82,13 @@ bool PivrelRun::Expect(const std::string& wanted, std::chrono::seconds timeout) 
         return Fail("waiting for '" + wanted + "': " + line);
       }
     }
-    const auto left = std::chrono::duration_cast<milliseconds>(deadline - Clock::now()).count();
-    if (left <= 0) return Fail("timed out waiting for '" + wanted + "'");
-    if (!WaitReadable(out_fd_, left)) continue;
-    char chunk[512];
-    const ssize_t n = ::read(out_fd_, chunk, sizeof chunk);
-    if (n <= 0) return Fail("the program ended while waiting for '" + wanted + "'");
-    buffer_.append(chunk, static_cast<std::size_t>(n));
+    const auto left = std::chrono::duration_cast<milliseconds>(deadline - Clock::now());
+    if (left.count() <= 0) return Fail("timed out waiting for '" + wanted + "'");
+    if (std::optional<std::string> line = ReadLine(left)) {
+      buffer_ += *line + '\n';
+    } else if (!child_->Running()) {
+      return Fail("the program ended while waiting for '" + wanted + "'");
+    }
   }
 }
 
@@ -130,33 +102,25 @@ std::optional<std::string> PivrelRun::Show(const std::string& control, std::chro
   return std::nullopt;
 }
 
-bool PivrelRun::WaitReadable(int fd, long long timeout_ms) {
-  // Without a hook one poll does; with one, slices short enough for it.
-  const long long slice = while_waiting_ ? std::min(timeout_ms, 20LL) : timeout_ms;
-  pollfd p{fd, POLLIN, 0};
-  const bool readable = ::poll(&p, 1, static_cast<int>(slice)) > 0;
+std::optional<std::string> PivrelRun::ReadLine(milliseconds timeout) {
+  // Without a hook one wait does; with one, slices short enough for it.
+  const milliseconds slice = while_waiting_ ? std::min(timeout, milliseconds(20)) : timeout;
+  std::optional<std::string> line = child_->ReadLine(slice);
   if (while_waiting_) while_waiting_();
-  return readable;
+  return line;
 }
 
 int PivrelRun::WaitForExit(std::chrono::seconds timeout) {
   const auto deadline = Clock::now() + timeout;
-  int status = 0;
-  while (::waitpid(pid_, &status, WNOHANG) == 0) {
+  for (;;) {
+    const milliseconds slice = while_waiting_ ? milliseconds(10) : milliseconds(50);
+    if (std::optional<int> status = child_->Wait(slice)) return *status;
+    if (while_waiting_) while_waiting_();
     if (Clock::now() > deadline) {
       Fail("the program did not end");
       return -1;  // the destructor kills it
     }
-    if (while_waiting_) {
-      while_waiting_();
-      std::this_thread::sleep_for(milliseconds(10));
-    } else {
-      std::this_thread::sleep_for(milliseconds(50));
-    }
   }
-  pid_ = -1;
-  if (WIFEXITED(status)) return WEXITSTATUS(status);
-  return 128 + WTERMSIG(status);
 }
 
 }  // namespace pivrel::testing

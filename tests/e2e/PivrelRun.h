@@ -4,8 +4,6 @@
 // end-to-end test and the end-to-end latency benchmark.
 #pragma once
 
-#include <sys/types.h>
-
 #include <chrono>
 #include <filesystem>
 #include <fstream>
@@ -13,6 +11,8 @@
 #include <optional>
 #include <string>
 #include <vector>
+
+#include "support/ChildProcess.h"
 
 namespace pivrel::testing {
 
@@ -71,14 +71,13 @@ class PivrelRun {
 
  private:
   bool Fail(const std::string& why);
-  // Waits up to `timeout_ms` for `fd` to be readable, calling the waiting
-  // hook meanwhile; true when it is.
-  bool WaitReadable(int fd, long long timeout_ms);
+  // The program's next report line within `timeout`, calling the waiting
+  // hook meanwhile; nothing when none came.
+  std::optional<std::string> ReadLine(std::chrono::milliseconds timeout);
 
   std::filesystem::path script_path_;
   std::ofstream script_;
-  pid_t pid_ = -1;
-  int out_fd_ = -1;
+  std::optional<ChildProcess> child_;
   std::string buffer_;
   std::vector<std::string> lines_;
   std::string error_;
