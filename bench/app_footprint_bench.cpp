@@ -68,7 +68,7 @@
 #include <utility>
 #include <vector>
 
-#include "native/VirtualDevice.h"
+#include "support/VirtualDevice.h"
 
 extern char** environ;
 

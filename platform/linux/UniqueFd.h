@@ -1,12 +1,12 @@
 // The one owner of a file descriptor: closes it when destroyed or reset.
-// Nothing else in the program calls close().
+// Nothing else in the platform calls close().
 #pragma once
 
 #include <unistd.h>
 
 #include <utility>
 
-namespace pivrel::platform::native {
+namespace pivrel::platform::gnu_linux {
 
 class UniqueFd {
  public:
@@ -41,4 +41,4 @@ class UniqueFd {
   int fd_ = -1;
 };
 
-}  // namespace pivrel::platform::native
+}  // namespace pivrel::platform::gnu_linux

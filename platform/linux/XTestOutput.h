@@ -1,4 +1,4 @@
-// The event sink over the X server's XTEST extension, for X11 sessions where
+// Output through the X server's XTEST extension, for X11 sessions where
 // /dev/uinput is not writable. Under Wayland it reaches X11 applications only.
 //
 // Keys are positional: the key sent is the X key code of the physical key,
@@ -18,11 +18,12 @@
 #include <string>
 #include <string_view>
 
-#include "platform/native/OutputChoice.h"
+#include "core/ports/Output.h"
+#include "platform/linux/Problems.h"
 
 struct _XDisplay;
 
-namespace pivrel::platform::native {
+namespace pivrel::platform::gnu_linux {
 
 // The name the evdev key code set gives the key at `linux_key` + 8: its
 // traditional name ("LCTL", "AE01", "KPEN") or, for keys without one,
@@ -33,7 +34,7 @@ std::string XkbKeyNameForLinuxKey(std::uint16_t linux_key);
 // BTN_RIGHT 3, BTN_SIDE 8, BTN_EXTRA 9 (4 to 7 are the wheel's).
 std::optional<unsigned> XButtonForLinuxButton(std::uint16_t code);
 
-class XTestEventSink final : public OutputSink {
+class XTestOutput final : public core::Output {
  public:
   enum class KeycodeSource {
     KeyNames,   // looked up by the server's XKB key names
@@ -42,49 +43,50 @@ class XTestEventSink final : public OutputSink {
 
   // Opens `display_name` (e.g. ":0") and checks for XTEST. Returns null on
   // failure, with `failure` saying what was missing. Takes a few round
-  // trips to the server: call it at start-up only.
+  // trips to the server: call it at start-up only. The first failure while
+  // sending goes to `on_problem` as OutputFailed, once.
   //
   // Xlib ends the program when a connection is lost unless the process-wide
-  // I/O error handler returns; the first sink installs one that keeps its
-  // own displays' loss to a recorded failure and passes every other display
-  // to the handler installed before it. Create sinks after the toolkit has
+  // I/O error handler returns; the first output installs one that keeps its
+  // own displays' loss to a failure and passes every other display to the
+  // handler installed before it. Create outputs after the toolkit has
   // installed its own handler (after the Qt application), or the toolkit's
   // would replace this one.
-  static std::unique_ptr<XTestEventSink> Create(const std::string& display_name, OutputFailure& failure);
+  static std::unique_ptr<XTestOutput> Create(const std::string& display_name, ProblemSink on_problem,
+                                             SystemFailure& failure);
 
-  ~XTestEventSink() override;
-  XTestEventSink(const XTestEventSink&) = delete;
-  XTestEventSink& operator=(const XTestEventSink&) = delete;
+  ~XTestOutput() override;
+  XTestOutput(const XTestOutput&) = delete;
+  XTestOutput& operator=(const XTestOutput&) = delete;
 
   // Fake the press or release, then flush, so the server sees it at once.
-  // A key or button the server does not have sends nothing and is recorded
-  // as a failure. Never waits for a reply; errors the server sends back are
-  // recorded too, and never end the program.
-  void KeyEvent(std::uint8_t virtual_key, std::uint8_t scan_code, std::uint32_t flags) override;
-  void MouseEvent(std::uint32_t flags, std::uint32_t data) override;
-
-  OutputMethod Method() const override { return OutputMethod::XTest; }
-  std::optional<std::string> TakeFailureLine() override;
+  // A keyboard code without a Linux key sends nothing. A key or button the
+  // server does not have sends nothing and is a failure. Never waits for a
+  // reply; errors the server sends back are failures too, and never end the
+  // program. A failure met during the call is told before it returns.
+  void Press(const core::OutputTarget& target) override;
+  void Release(const core::OutputTarget& target) override;
 
   // The X key code that `linux_key` is sent as; nothing when the server has
   // no such key.
   std::optional<std::uint8_t> KeycodeForLinuxKey(std::uint16_t linux_key) const;
   KeycodeSource Source() const { return source_; }
 
-  // The first failure (lost connection, error from the server), if any.
-  const std::optional<OutputFailure>& FirstFailure() const { return first_failure_; }
-
  private:
   struct DisplayClose {
     void operator()(_XDisplay* display) const;
   };
 
-  XTestEventSink(std::string display_name, std::unique_ptr<_XDisplay, DisplayClose> display);
+  XTestOutput(std::string display_name, ProblemSink on_problem, std::unique_ptr<_XDisplay, DisplayClose> display);
 
   std::string Subject() const;  // "X display :0", for failures
   void ResolveKeycodes();
+  void Send(const core::OutputTarget& target, bool down);
   void Flush();
-  void RecordFailure(OutputFailure failure);
+  // Kept, not told: the error hooks run inside Xlib, where no one else's
+  // code should run. Told by ReportFailure once the call is over.
+  void RecordFailure(SystemFailure failure);
+  void ReportFailure();
 
   std::string display_name_;
   std::unique_ptr<_XDisplay, DisplayClose> display_;
@@ -94,10 +96,11 @@ class XTestEventSink final : public OutputSink {
   unsigned button_count_ = 0;
   bool connection_lost_ = false;
 
-  std::optional<OutputFailure> first_failure_;
-  bool failure_taken_ = false;
+  ProblemSink on_problem_;
+  std::optional<SystemFailure> first_failure_;
+  bool failure_reported_ = false;
 
   friend struct XTestErrorHooks;
 };
 
-}  // namespace pivrel::platform::native
+}  // namespace pivrel::platform::gnu_linux

@@ -1,4 +1,4 @@
-#include "native/VirtualDevice.h"
+#include "support/VirtualDevice.h"
 
 #include <fcntl.h>
 #include <libevdev/libevdev-uinput.h>

@@ -1,8 +1,8 @@
-// The XTest sink against a real X server: a private Xvfb that the tests
-// start on a free display and stop. What the sink fakes is observed as
+// XTest output against a real X server: a private Xvfb that the tests
+// start on a free display and stop. What the output fakes is observed as
 // XInput2 raw events on the root window, which report the key code and the
 // button number exactly as the server received them.
-#include "platform/native/XTestEventSink.h"
+#include "platform/linux/XTestOutput.h"
 
 #include <fcntl.h>
 #include <gtest/gtest.h>
@@ -24,10 +24,11 @@
 #include <utility>
 #include <vector>
 
-#include "platform/native/KeyCodeMap.h"
-#include "platform/native/OutputChoice.h"
-#include "platform/native/UniqueFd.h"
-#include "relay/BindingTables.h"
+#include "core/KeyTable.h"
+#include "platform/linux/KeyCodes.h"
+#include "platform/linux/OutputChoice.h"
+#include "platform/linux/UniqueFd.h"
+#include "linux/PrintFailure.h"
 
 // After the standard headers: Xlib defines macros with common names.
 #include <X11/XKBlib.h>
@@ -36,7 +37,7 @@
 
 extern char** environ;
 
-namespace pivrel::platform::native {
+namespace pivrel::platform::gnu_linux {
 namespace {
 
 using namespace std::chrono_literals;
@@ -186,7 +187,21 @@ class RawInputObserver {
   int opcode_ = 0;
 };
 
-class XTestSinkTest : public ::testing::Test {
+// The problems an output told, in order.
+struct ToldProblems {
+  std::vector<OutputFailed> failures;
+  ProblemSink Sink() {
+    return [this](const PlatformProblem& problem) {
+      const auto* failed = std::get_if<OutputFailed>(&problem);
+      ASSERT_NE(failed, nullptr) << "an output tells only of its own failures";
+      failures.push_back(*failed);
+    };
+  }
+};
+
+core::KeyboardKey Key(std::uint8_t code) { return {code, 0}; }
+
+class XTestOutputTest : public ::testing::Test {
  protected:
   static void SetUpTestSuite() { server_ = std::make_unique<XvfbServer>(); }
   static void TearDownTestSuite() { server_.reset(); }
@@ -194,19 +209,20 @@ class XTestSinkTest : public ::testing::Test {
   void SetUp() override {
     ASSERT_TRUE(server_->Running()) << server_->Error();
     ASSERT_EQ(observer_.Start(server_->Display()), "");
-    OutputFailure failure;
-    sink_ = XTestEventSink::Create(server_->Display(), failure);
-    ASSERT_NE(sink_, nullptr) << failure.Describe();
+    SystemFailure failure;
+    output_ = XTestOutput::Create(server_->Display(), told_.Sink(), failure);
+    ASSERT_NE(output_, nullptr) << failure;
   }
 
   static inline std::unique_ptr<XvfbServer> server_;
   RawInputObserver observer_;
-  std::unique_ptr<XTestEventSink> sink_;
+  ToldProblems told_;
+  std::unique_ptr<XTestOutput> output_;
 };
 
-// Xvfb as Debian builds it uses the evdev key code set; the sink, which
+// Xvfb as Debian builds it uses the evdev key code set; the output, which
 // goes by key names, must then land on Linux key code + 8 for every key.
-TEST_F(XTestSinkTest, FindsEveryKeyByNameOnAnEvdevServer) {
+TEST_F(XTestOutputTest, FindsEveryKeyByNameOnAnEvdevServer) {
   XkbDescPtr desc = XkbAllocKeyboard();
   ASSERT_NE(desc, nullptr);
   ASSERT_EQ(XkbGetNames(observer_.Get(), XkbKeycodesNameMask, desc), Success);
@@ -216,79 +232,78 @@ TEST_F(XTestSinkTest, FindsEveryKeyByNameOnAnEvdevServer) {
   XkbFreeKeyboard(desc, 0, True);
   ASSERT_EQ(keycodes_name.rfind("evdev", 0), 0u) << "Xvfb's key codes are " << keycodes_name;
 
-  EXPECT_EQ(sink_->Source(), XTestEventSink::KeycodeSource::KeyNames);
+  EXPECT_EQ(output_->Source(), XTestOutput::KeycodeSource::KeyNames);
   for (const KeyCodePair& pair : KeyCodePairs()) {
-    EXPECT_EQ(sink_->KeycodeForLinuxKey(pair.linux_key), pair.linux_key + 8)
+    EXPECT_EQ(output_->KeycodeForLinuxKey(pair.linux_key), pair.linux_key + 8)
         << "Linux key " << pair.linux_key << " <" << XkbKeyNameForLinuxKey(pair.linux_key) << ">";
   }
 }
 
-TEST_F(XTestSinkTest, EveryBindableKeyArrivesAsItsKeycode) {
-  for (int code = 0; code < 256; ++code) {
-    if (!relay::ScanCodeTable(static_cast<std::uint32_t>(code))) continue;
+TEST_F(XTestOutputTest, EveryBindableKeyArrivesAsItsKeycode) {
+  for (std::uint32_t code = 0; code < 256; ++code) {
+    const auto key = core::SupportedKey(code);
+    if (!key) continue;
     SCOPED_TRACE(code);
-    const auto scan = static_cast<std::uint8_t>(code);
-    const int keycode = *LinuxKeyForKeyboardCode(scan) + 8;
-    sink_->KeyEvent(0, scan, 0);
-    sink_->KeyEvent(0, scan, KEYEVENTF_KEYUP);
+    const int keycode = *LinuxKeyForKeyboardCode(key->code) + 8;
+    output_->Press(*key);
+    output_->Release(*key);
     EXPECT_EQ(observer_.Take(2), (std::vector<RawEvent>{{XI_RawKeyPress, keycode}, {XI_RawKeyRelease, keycode}}));
   }
-  EXPECT_FALSE(sink_->TakeFailureLine().has_value());
+  EXPECT_TRUE(told_.failures.empty());
 }
 
-TEST_F(XTestSinkTest, SpotKeysOfTheEvdevSet) {
+TEST_F(XTestOutputTest, SpotKeysOfTheEvdevSet) {
   // Fixed points of the evdev key codes, independent of the key code map.
   struct Case {
-    std::uint8_t scan_code;
+    std::uint8_t code;
     int keycode;
   };
   const Case cases[] = {{0x1D, 37}, {0x02, 10}, {0x39, 65}, {0x9D, 105}, {0x9C, 104}, {0xC5, 127}, {0xDD, 135}};
   for (const Case& c : cases) {
-    SCOPED_TRACE(int{c.scan_code});
-    sink_->KeyEvent(0, c.scan_code, 0);
-    sink_->KeyEvent(0, c.scan_code, KEYEVENTF_KEYUP);
+    SCOPED_TRACE(int{c.code});
+    output_->Press(Key(c.code));
+    output_->Release(Key(c.code));
     EXPECT_EQ(observer_.Take(2), (std::vector<RawEvent>{{XI_RawKeyPress, c.keycode}, {XI_RawKeyRelease, c.keycode}}));
   }
 }
 
-TEST_F(XTestSinkTest, EveryMouseButtonArrivesAsItsButtonNumber) {
+TEST_F(XTestOutputTest, EveryMouseButtonArrivesAsItsButtonNumber) {
   const int expected[] = {1, 3, 2, 8, 9};  // left, right, middle, first extra, second extra
-  for (std::uint32_t index = 0; index < 5; ++index) {
+  for (std::uint32_t index = 0; index < core::kMouseButtonCount; ++index) {
     SCOPED_TRACE(index);
-    const auto row = relay::MouseButtonTable(index);
-    ASSERT_TRUE(row.has_value());
-    sink_->MouseEvent(row->down_flags, row->extra_data);
-    sink_->MouseEvent(row->up_flags, row->extra_data);
+    const auto button = core::MouseButtonAt(index);
+    ASSERT_TRUE(button.has_value());
+    output_->Press(*button);
+    output_->Release(*button);
     EXPECT_EQ(observer_.Take(2), (std::vector<RawEvent>{{XI_RawButtonPress, expected[index]},
                                                         {XI_RawButtonRelease, expected[index]}}));
   }
-  EXPECT_FALSE(sink_->TakeFailureLine().has_value());
+  EXPECT_TRUE(told_.failures.empty());
 }
 
-TEST_F(XTestSinkTest, EventsWithoutAKeyOrButtonSendNothing) {
-  sink_->KeyEvent(0, 0x54, 0);
-  sink_->MouseEvent(0, 0);
-  sink_->MouseEvent(MOUSEEVENTF_XDOWN, 0);
+TEST_F(XTestOutputTest, AKeyboardCodeWithoutAKeySendsNothing) {
+  output_->Press(Key(0x54));
+  output_->Release(Key(0x54));
   // The first thing to arrive is the marker key sent after them.
-  sink_->KeyEvent(0, 0x10, 0);
+  output_->Press(Key(0x10));
   EXPECT_EQ(observer_.Take(1), (std::vector<RawEvent>{{XI_RawKeyPress, KEY_Q + 8}}));
-  sink_->KeyEvent(0, 0x10, KEYEVENTF_KEYUP);
+  output_->Release(Key(0x10));
   EXPECT_EQ(observer_.Take(1), (std::vector<RawEvent>{{XI_RawKeyRelease, KEY_Q + 8}}));
+  EXPECT_TRUE(told_.failures.empty());
 }
 
-TEST_F(XTestSinkTest, ChoiceTakesXTestWhereUinputIsUnusable) {
-  struct Case {
-    bool wayland;
-    const char* method_line;
-  };
-  const Case cases[] = {{false, "- Output: X11 (XTest)"},
-                        {true, "- Output: X11 (XTest), reaches X11 applications only"}};
-  for (const Case& c : cases) {
-    const OutputChoice choice = ChooseOutput({"/nonexistent/pivrel/uinput", server_->Display(), c.wayland});
-    ASSERT_NE(choice.sink, nullptr);
-    EXPECT_EQ(choice.sink->Method(), OutputMethod::XTest);
-    EXPECT_EQ(choice.method_line, c.method_line);
-    EXPECT_TRUE(choice.problem_line.empty()) << choice.problem_line;
+TEST_F(XTestOutputTest, ChoiceTakesXTestWhereUinputIsUnusable) {
+  for (const bool wayland : {false, true}) {
+    SCOPED_TRACE(wayland);
+    const std::string missing = "/nonexistent/pivrel/uinput";
+    const OutputChoice choice = ChooseOutput({missing, server_->Display(), wayland}, {});
+    ASSERT_NE(choice.output, nullptr);
+    EXPECT_NE(dynamic_cast<XTestOutput*>(choice.output.get()), nullptr);
+    EXPECT_EQ(choice.report.method, OutputMethod::XTest);
+    EXPECT_EQ(choice.report.wayland_session, wayland);
+    ASSERT_TRUE(choice.report.virtual_device_failure.has_value());
+    EXPECT_EQ(choice.report.virtual_device_failure->call, "open");
+    EXPECT_FALSE(choice.report.xtest_failure.has_value());
   }
 }
 
@@ -310,60 +325,62 @@ void RenameKeys(::Display* display, std::initializer_list<std::pair<unsigned, co
   ASSERT_TRUE(sent);
 }
 
-// A server whose key codes do not follow the evdev numbering: the sink goes
-// by the key names, and a key the server does not name is not sent but
-// reported, once.
-TEST(XTestSinkKeyNames, FollowTheServerAndReportAMissingKeyOnce) {
+// A server whose key codes do not follow the evdev numbering: the output
+// goes by the key names, and a key the server does not name is not sent but
+// told, once.
+TEST(XTestOutputKeyNames, FollowTheServerAndTellOfAMissingKeyOnce) {
   XvfbServer server;
   ASSERT_TRUE(server.Running()) << server.Error();
   RawInputObserver observer;
   ASSERT_EQ(observer.Start(server.Display()), "");
   // <RCTL> moves from 105 to 109; <LCTL> (37) loses its name.
   RenameKeys(observer.Get(), {{105, "ZZZA"}, {109, "RCTL"}, {37, "ZZZB"}});
-  OutputFailure failure;
-  auto sink = XTestEventSink::Create(server.Display(), failure);
-  ASSERT_NE(sink, nullptr) << failure.Describe();
-  EXPECT_EQ(sink->Source(), XTestEventSink::KeycodeSource::KeyNames);
-  EXPECT_EQ(sink->KeycodeForLinuxKey(KEY_RIGHTCTRL), 109);
-  EXPECT_FALSE(sink->KeycodeForLinuxKey(KEY_LEFTCTRL).has_value());
-  EXPECT_EQ(sink->KeycodeForLinuxKey(KEY_A), KEY_A + 8);  // untouched keys stay
+  ToldProblems told;
+  SystemFailure failure;
+  auto output = XTestOutput::Create(server.Display(), told.Sink(), failure);
+  ASSERT_NE(output, nullptr) << failure;
+  EXPECT_EQ(output->Source(), XTestOutput::KeycodeSource::KeyNames);
+  EXPECT_EQ(output->KeycodeForLinuxKey(KEY_RIGHTCTRL), 109);
+  EXPECT_FALSE(output->KeycodeForLinuxKey(KEY_LEFTCTRL).has_value());
+  EXPECT_EQ(output->KeycodeForLinuxKey(KEY_A), KEY_A + 8);  // untouched keys stay
 
-  sink->KeyEvent(0, 0x1D, 0);  // left control: not sent
-  sink->KeyEvent(0, 0x1D, KEYEVENTF_KEYUP);
-  sink->KeyEvent(0, 0x9D, 0);  // right control
-  sink->KeyEvent(0, 0x9D, KEYEVENTF_KEYUP);
+  output->Press(Key(0x1D));  // left control: not sent, told at once
+  ASSERT_EQ(told.failures.size(), 1u);
+  EXPECT_EQ(told.failures[0].method, OutputMethod::XTest);
+  EXPECT_EQ(told.failures[0].failure,
+            (SystemFailure{"X display " + server.Display(), "", 0, "the server has no key <LCTL>"}));
+  output->Release(Key(0x1D));
+  output->Press(Key(0x9D));  // right control
+  output->Release(Key(0x9D));
   EXPECT_EQ(observer.Take(2), (std::vector<RawEvent>{{XI_RawKeyPress, 109}, {XI_RawKeyRelease, 109}}));
-
-  const auto line = sink->TakeFailureLine();
-  ASSERT_TRUE(line.has_value());
-  EXPECT_NE(line->find("no key <LCTL>"), std::string::npos) << *line;
-  sink->KeyEvent(0, 0x1D, 0);
-  EXPECT_FALSE(sink->TakeFailureLine().has_value());
+  output->Press(Key(0x1D));
+  EXPECT_EQ(told.failures.size(), 1u);
 }
 
 // The X server going away must neither end the program (Xlib's default)
-// nor fill the task monitor: one line, then silence.
-TEST(XTestSinkLostServer, IsReportedOnceAndNeverEndsTheProgram) {
+// nor fill the task monitor: one problem, then silence.
+TEST(XTestOutputLostServer, IsToldOnceAndNeverEndsTheProgram) {
   XvfbServer server;
   ASSERT_TRUE(server.Running()) << server.Error();
-  OutputFailure failure;
-  auto sink = XTestEventSink::Create(server.Display(), failure);
-  ASSERT_NE(sink, nullptr) << failure.Describe();
-  sink->KeyEvent(0, 0x1D, 0);
-  EXPECT_FALSE(sink->TakeFailureLine().has_value());
+  ToldProblems told;
+  SystemFailure failure;
+  auto output = XTestOutput::Create(server.Display(), told.Sink(), failure);
+  ASSERT_NE(output, nullptr) << failure;
+  output->Press(Key(0x1D));
+  EXPECT_TRUE(told.failures.empty());
 
   server.Stop();
   for (int i = 0; i < 5; ++i) {
-    sink->KeyEvent(0, 0x1D, KEYEVENTF_KEYUP);
-    sink->MouseEvent(MOUSEEVENTF_LEFTDOWN, 0);
+    output->Release(Key(0x1D));
+    output->Press(core::MouseButton::Left);
   }
-  const auto line = sink->TakeFailureLine();
-  ASSERT_TRUE(line.has_value());
-  EXPECT_NE(line->find("X display " + server.Display()), std::string::npos) << *line;
-  EXPECT_FALSE(sink->TakeFailureLine().has_value());
-  sink->KeyEvent(0, 0x1D, 0);
-  EXPECT_FALSE(sink->TakeFailureLine().has_value());
+  ASSERT_EQ(told.failures.size(), 1u);
+  EXPECT_EQ(told.failures[0].method, OutputMethod::XTest);
+  EXPECT_EQ(told.failures[0].failure.subject, "X display " + server.Display());
+  EXPECT_EQ(told.failures[0].failure.detail, "connection lost");
+  output->Press(Key(0x1D));
+  EXPECT_EQ(told.failures.size(), 1u);
 }
 
 }  // namespace
-}  // namespace pivrel::platform::native
+}  // namespace pivrel::platform::gnu_linux

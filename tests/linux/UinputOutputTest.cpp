@@ -1,6 +1,6 @@
-// The uinput sink against a real kernel: the virtual device it creates is
+// The uinput output against a real kernel: the virtual device it creates is
 // read back through its event node, report by report, sync reports included.
-#include "platform/native/UinputEventSink.h"
+#include "platform/linux/UinputOutput.h"
 
 #include <fcntl.h>
 #include <gtest/gtest.h>
@@ -11,26 +11,22 @@
 
 #include <cerrno>
 #include <chrono>
-#include <cstdio>
 #include <cstring>
 #include <memory>
 #include <optional>
 #include <string>
 #include <vector>
 
-#include "native/VirtualDevice.h"
-#include "platform/fake/RecordingOutput.h"
-#include "platform/fake/ScriptedInput.h"
-#include "platform/native/KeyCodeMap.h"
-#include "platform/native/OutputChoice.h"
-#include "platform/native/UinputReports.h"
-#include "platform/native/UniqueFd.h"
-#include "relay/AppState.h"
-#include "relay/BindingTables.h"
-#include "relay/RelayEngine.h"
-#include "support/RecordingNotices.h"
+#include "core/KeyTable.h"
+#include "core/Relay.h"
+#include "linux/PrintFailure.h"
+#include "platform/fake/RecordingPorts.h"
+#include "platform/linux/KeyCodes.h"
+#include "platform/linux/OutputChoice.h"
+#include "platform/linux/UniqueFd.h"
+#include "support/VirtualDevice.h"
 
-namespace pivrel::platform::native {
+namespace pivrel::platform::gnu_linux {
 namespace {
 
 using namespace std::chrono_literals;
@@ -83,29 +79,30 @@ std::vector<Report> PressAndRelease(int code) {
   return {{EV_KEY, code, 1}, {EV_SYN, SYN_REPORT, 0}, {EV_KEY, code, 0}, {EV_SYN, SYN_REPORT, 0}};
 }
 
-// A sink and a reader of its node, opened before anything is emitted (the
+// An output and a reader of its node, opened before anything is emitted (the
 // kernel queues events only for open readers).
-class UinputSinkTest : public ::testing::Test {
+class UinputOutputTest : public ::testing::Test {
  protected:
   void SetUp() override {
     PIVREL_REQUIRE_KERNEL();
-    OutputFailure failure;
-    sink_ = UinputEventSink::Create("/dev/uinput", failure);
-    ASSERT_NE(sink_, nullptr) << failure.Describe();
-    node_ = testing::FindEventNodeByName(std::string(UinputEventSink::kDeviceName));
-    ASSERT_FALSE(node_.empty()) << "no event node named " << UinputEventSink::kDeviceName;
+    SystemFailure failure;
+    output_ = UinputOutput::Create("/dev/uinput", [this](const PlatformProblem&) { ++problems_; }, failure);
+    ASSERT_NE(output_, nullptr) << failure;
+    node_ = testing::FindEventNodeByName(std::string(kVirtualDeviceName));
+    ASSERT_FALSE(node_.empty()) << "no event node named " << kVirtualDeviceName;
     // Another device of that name (a running Pivrel) would mislead the test.
-    ASSERT_EQ(node_, sink_->DeviceNode());
+    ASSERT_EQ(node_, output_->DeviceNode());
     reader_ = std::make_unique<RawEventReader>(node_);
     ASSERT_TRUE(reader_->Open()) << node_ << ": " << std::strerror(errno);
   }
 
-  std::unique_ptr<UinputEventSink> sink_;
+  int problems_ = 0;
+  std::unique_ptr<UinputOutput> output_;
   std::string node_;
   std::unique_ptr<RawEventReader> reader_;
 };
 
-TEST_F(UinputSinkTest, DeclaresEveryKeyTheFiveButtonsAndPointerAxes) {
+TEST_F(UinputOutputTest, DeclaresEveryKeyTheFiveButtonsAndPointerAxes) {
   libevdev* raw = nullptr;
   ASSERT_EQ(libevdev_new_from_fd(reader_->Fd(), &raw), 0);
   std::unique_ptr<libevdev, decltype(&libevdev_free)> dev(raw, &libevdev_free);
@@ -122,87 +119,73 @@ TEST_F(UinputSinkTest, DeclaresEveryKeyTheFiveButtonsAndPointerAxes) {
   }
   // No kernel auto-repeat: a held push-to-talk key stays one press.
   EXPECT_FALSE(libevdev_has_event_type(dev.get(), EV_REP));
-  EXPECT_EQ(sink_->Method(), OutputMethod::VirtualDevice);
 }
 
-// Every binding the user can make, driven through the relay engine as a
-// controller button goes down and up.
-TEST_F(UinputSinkTest, RelaysEveryBindableKeyAndButtonAsPressSyncReleaseSync) {
+// Every binding the user can make, driven through the relay as a controller
+// button goes down and up.
+TEST_F(UinputOutputTest, RelaysEveryBindableKeyAndButtonAsPressSyncReleaseSync) {
   struct Case {
-    const char* target;
-    std::string code_text;
+    core::OutputTarget target;
     int expected_code;
   };
   std::vector<Case> cases;
-  for (int code = 0; code < 256; ++code) {
-    if (!relay::ScanCodeTable(static_cast<std::uint32_t>(code))) continue;
-    char text[8];
-    std::snprintf(text, sizeof text, "0x%02x", code);
-    cases.push_back({"Keyboard", text, *LinuxKeyForKeyboardCode(static_cast<std::uint8_t>(code))});
+  for (std::uint32_t code = 0; code < 256; ++code) {
+    if (const auto key = core::SupportedKey(code)) cases.push_back({*key, *LinuxKeyForKeyboardCode(key->code)});
   }
   const int buttons[] = {BTN_LEFT, BTN_RIGHT, BTN_MIDDLE, BTN_SIDE, BTN_EXTRA};
-  for (int index = 0; index < 5; ++index) cases.push_back({"Mouse", std::to_string(index), buttons[index]});
-  ASSERT_EQ(cases.size(), relay::kScanCodeTableSize + 5);
+  for (std::uint32_t index = 0; index < core::kMouseButtonCount; ++index) {
+    cases.push_back({*core::MouseButtonAt(index), buttons[index]});
+  }
+  ASSERT_EQ(cases.size(), core::kSupportedKeyCount + core::kMouseButtonCount);
 
-  auto pad = std::make_shared<fake::DeviceScript>(fake::DeviceKind::Joystick, "pad");
-  relay::AppState state;
-  state.JoystickDevice = std::make_unique<fake::ScriptedDevice>(pad, nullptr);
-  state.BoundJoyButton = "03";
-  state.EngineOn = 1;
-  fake::RecordingSoundPlayer sound(std::make_shared<fake::OutputLog>());
-  testing::RecordingTaskMonitor log;
-  testing::RecordingErrorBox errors;
-  relay::RelayEngine engine(state, *sink_, sound, log);
-  engine.PollBoundButton();  // acquires the controller
-
+  fake::RecordingSound sound(nullptr);
+  core::Relay relay(*output_, sound);
+  constexpr int kBound = 3;
+  core::ButtonSnapshot held;
+  held.set(kBound);
   for (const Case& c : cases) {
-    SCOPED_TRACE(std::string(c.target) + " " + c.code_text);
-    state.TargetDevice = c.target;
-    relay::ApplyBinding(c.target, c.code_text, state.Output, errors);
-    pad->Hold({3});
-    engine.PollBoundButton();
-    ASSERT_TRUE(engine.BoundHeld());
-    pad->ReleaseAll();
-    engine.PollBoundButton();
-    ASSERT_FALSE(engine.BoundHeld());
+    SCOPED_TRACE(fake::DescribeTarget(c.target));
+    relay.Evaluate(held, kBound, c.target, false);
+    ASSERT_TRUE(relay.Held());
+    relay.Evaluate({}, kBound, c.target, false);
+    ASSERT_FALSE(relay.Held());
     // Stops at the first broken binding: later ones would each wait out the timeout.
     ASSERT_EQ(ReadReports(*reader_, 4), PressAndRelease(c.expected_code));
   }
-  EXPECT_TRUE(errors.shown.empty());
-  EXPECT_TRUE(log.lines.empty());
-  EXPECT_FALSE(sink_->TakeFailureLine().has_value());
+  EXPECT_EQ(problems_, 0);
 }
 
-TEST_F(UinputSinkTest, EventsWithoutAKeyOrButtonSendNothing) {
-  sink_->KeyEvent(0, 0x54, 0);                      // no Linux key
-  sink_->KeyEvent(0x11, 0x1D, 0x0001);              // not a press or release
-  sink_->MouseEvent(0, 0);                          // no button flag
-  sink_->MouseEvent(MOUSEEVENTF_XDOWN, 0);          // no extra button named
+TEST_F(UinputOutputTest, AKeyboardCodeWithoutAKeySendsNothing) {
+  output_->Press(core::KeyboardKey{0x54, 0});
+  output_->Release(core::KeyboardKey{0x54, 0});
   // The first thing to arrive is the marker key sent after them.
-  sink_->KeyEvent(0x10, 0x10, 0);
-  sink_->KeyEvent(0x10, 0x10, KEYEVENTF_KEYUP);
+  output_->Press(core::KeyboardKey{0x10, 0x51});
+  output_->Release(core::KeyboardKey{0x10, 0x51});
   EXPECT_EQ(ReadReports(*reader_, 4), PressAndRelease(KEY_Q));
+  EXPECT_EQ(problems_, 0);
 }
 
-TEST(UinputSinkLifetime, TheDeviceGoesAwayWithTheSink) {
+TEST(UinputOutputLifetime, TheDeviceGoesAwayWithTheOutput) {
   PIVREL_REQUIRE_KERNEL();
-  const std::string name(UinputEventSink::kDeviceName);
-  OutputFailure failure;
-  auto sink = UinputEventSink::Create("/dev/uinput", failure);
-  ASSERT_NE(sink, nullptr) << failure.Describe();
+  const std::string name(kVirtualDeviceName);
+  SystemFailure failure;
+  auto output = UinputOutput::Create("/dev/uinput", {}, failure);
+  ASSERT_NE(output, nullptr) << failure;
   ASSERT_FALSE(testing::FindEventNodeByName(name).empty());
-  sink.reset();
+  output.reset();
   EXPECT_TRUE(testing::FindEventNodeByName(name, 200ms).empty());
 }
 
 TEST(UinputOutputChoice, PicksTheVirtualDeviceWhereUinputWorks) {
   PIVREL_REQUIRE_KERNEL();
-  const OutputChoice choice = ChooseOutput({"/dev/uinput", "", false});
-  ASSERT_NE(choice.sink, nullptr);
-  EXPECT_EQ(choice.sink->Method(), OutputMethod::VirtualDevice);
-  EXPECT_EQ(choice.method_line, "- Output: virtual input device");
-  EXPECT_TRUE(choice.problem_line.empty()) << choice.problem_line;
+  const OutputChoice choice = ChooseOutput({"/dev/uinput", ":4093", true}, {});
+  ASSERT_NE(choice.output, nullptr);
+  EXPECT_NE(dynamic_cast<UinputOutput*>(choice.output.get()), nullptr);
+  EXPECT_EQ(choice.report.method, OutputMethod::VirtualDevice);
+  EXPECT_EQ(choice.report.wayland_session, true);
+  EXPECT_FALSE(choice.report.virtual_device_failure.has_value());
+  EXPECT_FALSE(choice.report.xtest_failure.has_value());  // never tried
 }
 
 }  // namespace
-}  // namespace pivrel::platform::native
+}  // namespace pivrel::platform::gnu_linux

@@ -1,4 +1,4 @@
-#include "platform/native/XTestEventSink.h"
+#include "platform/linux/XTestOutput.h"
 
 #include <linux/input-event-codes.h>
 
@@ -9,8 +9,7 @@
 #include <utility>
 #include <vector>
 
-#include "platform/native/KeyCodeMap.h"
-#include "platform/native/UinputReports.h"
+#include "platform/linux/KeyCodes.h"
 
 // Last: Xlibint.h (for the per-display error hook) defines min and max as
 // macros, which would break the standard headers.
@@ -23,7 +22,7 @@
 #undef min
 #undef max
 
-namespace pivrel::platform::native {
+namespace pivrel::platform::gnu_linux {
 
 namespace {
 
@@ -77,52 +76,53 @@ struct KeyboardFree {
   void operator()(XkbDescPtr desc) const { XkbFreeKeyboard(desc, 0, True); }
 };
 
-// Which sink owns which display, for the error hook, which gets only the
+// Which output owns which display, for the error hook, which gets only the
 // display. Everything runs on the one UI thread.
-std::vector<std::pair<Display*, XTestEventSink*>>& Owners() {
-  static std::vector<std::pair<Display*, XTestEventSink*>> owners;
+std::vector<std::pair<Display*, XTestOutput*>>& Owners() {
+  static std::vector<std::pair<Display*, XTestOutput*>> owners;
   return owners;
 }
 
 }  // namespace
 
 // Xlib's defaults end the program on a protocol error or a lost connection.
-// These hooks keep both to a recorded failure for the sinks' own displays:
+// These hooks keep both to a recorded failure for the outputs' own displays:
 // protocol errors through the per-display error converters (which can
 // swallow an error), a lost connection through the process-wide handler,
 // which hands every other display on to the handler that was there before.
 struct XTestErrorHooks {
-  static XTestEventSink* OwnerOf(Display* display) {
-    for (auto& [owner_display, sink] : Owners()) {
-      if (owner_display == display) return sink;
+  static XTestOutput* OwnerOf(Display* display) {
+    for (auto& [owner_display, output] : Owners()) {
+      if (owner_display == display) return output;
     }
     return nullptr;
   }
 
   static Bool OnProtocolError(Display* display, XErrorEvent* error, xError* /*wire*/) {
-    if (XTestEventSink* sink = OwnerOf(display)) {
+    if (XTestOutput* output = OwnerOf(display)) {
       char text[128] = {};
       XGetErrorText(display, error->error_code, text, sizeof text);
-      sink->RecordFailure(OutputFailure{sink->Subject(), "X request " + std::to_string(error->request_code) + "." +
-                                            std::to_string(error->minor_code),
-                                        0, text});
+      output->RecordFailure(SystemFailure{output->Subject(),
+                                          "X request " + std::to_string(error->request_code) + "." +
+                                              std::to_string(error->minor_code),
+                                          0, text});
     }
     return False;  // handled: not passed on to the process-wide handler
   }
 
   static int OnConnectionLost(Display* display) {
-    if (XTestEventSink* sink = OwnerOf(display)) {
+    if (XTestOutput* output = OwnerOf(display)) {
       // A server that went away shows as end of input, with a stale errno.
       const int error_number = (errno == EAGAIN || errno == EWOULDBLOCK) ? 0 : errno;
-      sink->connection_lost_ = true;
-      sink->RecordFailure(OutputFailure{sink->Subject(), "", error_number, "connection lost"});
+      output->connection_lost_ = true;
+      output->RecordFailure(SystemFailure{output->Subject(), "", error_number, "connection lost"});
       return 0;  // Xlib then calls the display's exit handler, which returns
     }
     if (previous_io_handler != nullptr) return previous_io_handler(display);
     return _XDefaultIOError(display);
   }
 
-  // Replaces Xlib's exit(1) after a lost connection on the sinks' displays.
+  // Replaces Xlib's exit(1) after a lost connection on the outputs' displays.
   static void KeepRunning(Display* /*display*/, void* /*unused*/) {}
 
   static void Install(Display* display) {
@@ -158,48 +158,50 @@ std::optional<unsigned> XButtonForLinuxButton(std::uint16_t code) {
   }
 }
 
-void XTestEventSink::DisplayClose::operator()(Display* display) const { XCloseDisplay(display); }
+void XTestOutput::DisplayClose::operator()(Display* display) const { XCloseDisplay(display); }
 
-std::unique_ptr<XTestEventSink> XTestEventSink::Create(const std::string& display_name, OutputFailure& failure) {
+std::unique_ptr<XTestOutput> XTestOutput::Create(const std::string& display_name, ProblemSink on_problem,
+                                                 SystemFailure& failure) {
   if (display_name.empty()) {
-    failure = OutputFailure{"X11", "", 0, "no display ($DISPLAY is not set)"};
+    failure = SystemFailure{"X11", "", 0, "no display ($DISPLAY is not set)"};
     return nullptr;
   }
   std::unique_ptr<Display, DisplayClose> display(XOpenDisplay(display_name.c_str()));
   if (!display) {
-    failure = OutputFailure{"X display " + display_name, "XOpenDisplay", 0, "cannot connect"};
+    failure = SystemFailure{"X display " + display_name, "XOpenDisplay", 0, "cannot connect"};
     return nullptr;
   }
   // From here the error hooks are in place for every round trip below.
-  std::unique_ptr<XTestEventSink> sink(new XTestEventSink(display_name, std::move(display)));
-  Display* dpy = sink->display_.get();
+  std::unique_ptr<XTestOutput> output(new XTestOutput(display_name, std::move(on_problem), std::move(display)));
+  Display* dpy = output->display_.get();
   int event_base = 0, error_base = 0, major = 0, minor = 0;
   if (!XTestQueryExtension(dpy, &event_base, &error_base, &major, &minor)) {
-    failure = sink->connection_lost_ ? *sink->first_failure_
-                                     : OutputFailure{sink->Subject(), "XTestQueryExtension", 0,
-                                                     "the server has no XTEST extension"};
+    failure = output->connection_lost_ ? *output->first_failure_
+                                       : SystemFailure{output->Subject(), "XTestQueryExtension", 0,
+                                                       "the server has no XTEST extension"};
     return nullptr;
   }
   // The pointer's buttons, the XTEST device's among them: pressing one the
   // server lacks would be a protocol error.
-  sink->button_count_ = static_cast<unsigned>(XGetPointerMapping(dpy, nullptr, 0));
-  sink->ResolveKeycodes();
-  if (sink->connection_lost_) {
-    failure = *sink->first_failure_;
+  output->button_count_ = static_cast<unsigned>(XGetPointerMapping(dpy, nullptr, 0));
+  output->ResolveKeycodes();
+  if (output->connection_lost_) {
+    failure = *output->first_failure_;
     return nullptr;
   }
-  return sink;
+  return output;
 }
 
-XTestEventSink::XTestEventSink(std::string display_name, std::unique_ptr<Display, DisplayClose> display)
-    : display_name_(std::move(display_name)), display_(std::move(display)) {
+XTestOutput::XTestOutput(std::string display_name, ProblemSink on_problem,
+                         std::unique_ptr<Display, DisplayClose> display)
+    : display_name_(std::move(display_name)), display_(std::move(display)), on_problem_(std::move(on_problem)) {
   Owners().emplace_back(display_.get(), this);
   XTestErrorHooks::Install(display_.get());
 }
 
-std::string XTestEventSink::Subject() const { return "X display " + display_name_; }
+std::string XTestOutput::Subject() const { return "X display " + display_name_; }
 
-XTestEventSink::~XTestEventSink() {
+XTestOutput::~XTestOutput() {
   // Closed while still registered: closing may find the connection lost,
   // and that must land here too rather than end the program.
   display_.reset();
@@ -208,7 +210,7 @@ XTestEventSink::~XTestEventSink() {
                owners.end());
 }
 
-void XTestEventSink::ResolveKeycodes() {
+void XTestOutput::ResolveKeycodes() {
   Display* dpy = display_.get();
   int min_keycode = 0, max_keycode = 0;
   XDisplayKeycodes(dpy, &min_keycode, &max_keycode);
@@ -251,42 +253,46 @@ void XTestEventSink::ResolveKeycodes() {
   }
 }
 
-std::optional<std::uint8_t> XTestEventSink::KeycodeForLinuxKey(std::uint16_t linux_key) const {
+std::optional<std::uint8_t> XTestOutput::KeycodeForLinuxKey(std::uint16_t linux_key) const {
   if (linux_key >= keycodes_.size() || keycodes_[linux_key] == 0) return std::nullopt;
   return keycodes_[linux_key];
 }
 
-void XTestEventSink::KeyEvent(std::uint8_t /*virtual_key*/, std::uint8_t scan_code, std::uint32_t flags) {
+void XTestOutput::Press(const core::OutputTarget& target) {
+  Send(target, true);
+  ReportFailure();
+}
+
+void XTestOutput::Release(const core::OutputTarget& target) {
+  Send(target, false);
+  ReportFailure();
+}
+
+void XTestOutput::Send(const core::OutputTarget& target, bool down) {
   if (connection_lost_) return;
-  const auto report = KeyReportFor(scan_code, flags);
-  if (!report) return;
-  const auto keycode = KeycodeForLinuxKey(report->code);
-  if (!keycode) {
-    RecordFailure(
-        OutputFailure{Subject(), "", 0, "the server has no key <" + XkbKeyNameForLinuxKey(report->code) + ">"});
-    return;
+  if (const auto* key = std::get_if<core::KeyboardKey>(&target)) {
+    const auto linux_key = LinuxKeyForKeyboardCode(key->code);
+    if (!linux_key) return;
+    const auto keycode = KeycodeForLinuxKey(*linux_key);
+    if (!keycode) {
+      RecordFailure(SystemFailure{Subject(), "", 0, "the server has no key <" + XkbKeyNameForLinuxKey(*linux_key) + ">"});
+      return;
+    }
+    XTestFakeKeyEvent(display_.get(), *keycode, down ? True : False, CurrentTime);
+  } else {
+    const auto linux_button = LinuxButtonFor(std::get<core::MouseButton>(target));
+    const auto button = linux_button ? XButtonForLinuxButton(*linux_button) : std::nullopt;
+    if (!button) return;
+    if (*button > button_count_) {
+      RecordFailure(SystemFailure{Subject(), "", 0, "the pointer has no button " + std::to_string(*button)});
+      return;
+    }
+    XTestFakeButtonEvent(display_.get(), *button, down ? True : False, CurrentTime);
   }
-  XTestFakeKeyEvent(display_.get(), *keycode, report->value != 0 ? True : False, CurrentTime);
   Flush();
 }
 
-void XTestEventSink::MouseEvent(std::uint32_t flags, std::uint32_t data) {
-  if (connection_lost_) return;
-  bool sent = false;
-  for (const KeyReport& report : MouseReportsFor(flags, data)) {
-    const auto button = XButtonForLinuxButton(report.code);
-    if (!button) continue;
-    if (*button > button_count_) {
-      RecordFailure(OutputFailure{Subject(), "", 0, "the pointer has no button " + std::to_string(*button)});
-      continue;
-    }
-    XTestFakeButtonEvent(display_.get(), *button, report.value != 0 ? True : False, CurrentTime);
-    sent = true;
-  }
-  if (sent) Flush();
-}
-
-void XTestEventSink::Flush() {
+void XTestOutput::Flush() {
   Display* dpy = display_.get();
   XFlush(dpy);
   // Reading what has arrived (without waiting) runs the error hook for any
@@ -298,14 +304,14 @@ void XTestEventSink::Flush() {
   }
 }
 
-void XTestEventSink::RecordFailure(OutputFailure failure) {
+void XTestOutput::RecordFailure(SystemFailure failure) {
   if (!first_failure_) first_failure_ = std::move(failure);
 }
 
-std::optional<std::string> XTestEventSink::TakeFailureLine() {
-  if (!first_failure_ || failure_taken_) return std::nullopt;
-  failure_taken_ = true;
-  return "Error: sending keys through X11 failed (" + first_failure_->Describe() + ")";
+void XTestOutput::ReportFailure() {
+  if (!first_failure_ || failure_reported_) return;
+  failure_reported_ = true;
+  if (on_problem_) on_problem_(OutputFailed{OutputMethod::XTest, *first_failure_});
 }
 
-}  // namespace pivrel::platform::native
+}  // namespace pivrel::platform::gnu_linux
