@@ -1,11 +1,11 @@
-#include "platform/native/EvdevClassify.h"
+#include "platform/linux/EvdevClassify.h"
 
 #include <gtest/gtest.h>
 
 #include <string>
 #include <vector>
 
-namespace pivrel::platform::native {
+namespace pivrel::platform::gnu_linux {
 namespace {
 
 std::vector<int> Range(int first, int last_inclusive) {
@@ -143,4 +143,4 @@ TEST(EvdevClassify, EventNodesSortByNumber) {
 }
 
 }  // namespace
-}  // namespace pivrel::platform::native
+}  // namespace pivrel::platform::gnu_linux

@@ -14,7 +14,9 @@
 #include <string_view>
 #include <vector>
 
-namespace pivrel::platform::native {
+#include "core/ports/InputDevices.h"
+
+namespace pivrel::platform::gnu_linux {
 
 // What an event node says it can report.
 struct EvdevCapabilities {
@@ -40,13 +42,13 @@ bool HasKeyboardKeys(const EvdevCapabilities& caps);
 // BTN_RIGHT, BTN_MIDDLE, BTN_SIDE, BTN_EXTRA).
 bool HasMouseButtons(const EvdevCapabilities& caps);
 
-// The controller state has this many button bytes.
-constexpr std::size_t kMaxControllerButtons = 128;
+// A controller read holds this many buttons.
+constexpr std::size_t kMaxControllerButtons = core::kControllerButtonCount;
 
 // A controller's button codes in the order the kernel's joystick interface
 // numbers them: every code from BTN_JOYSTICK to KEY_MAX the node has,
 // ascending, then every code from BTN_MISC to BTN_JOYSTICK-1. Button i of
-// the controller state is element i. At most kMaxControllerButtons; codes
+// a controller read is element i. At most kMaxControllerButtons; codes
 // below BTN_MISC (keyboard keys) are never buttons.
 std::vector<std::uint16_t> JoystickButtonOrder(const std::bitset<KEY_CNT>& keys);
 
@@ -58,4 +60,4 @@ std::optional<unsigned> EventNodeNumber(std::string_view file_name);
 // event2 comes before event10.
 std::vector<std::string> EventNodesInOrder(std::vector<std::string> file_names);
 
-}  // namespace pivrel::platform::native
+}  // namespace pivrel::platform::gnu_linux

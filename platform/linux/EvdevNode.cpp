@@ -1,4 +1,4 @@
-#include "platform/native/EvdevNode.h"
+#include "platform/linux/EvdevNode.h"
 
 #include <dirent.h>
 #include <fcntl.h>
@@ -6,38 +6,23 @@
 
 #include <cerrno>
 
-namespace pivrel::platform::native {
+namespace pivrel::platform::gnu_linux {
 
 void LibevdevFree::operator()(libevdev* dev) const noexcept { libevdev_free(dev); }
 
-DiResult ResultForErrno(const char* call, int errnum) {
-  switch (errnum) {
-    case EACCES:
-    case EPERM: return {DIERR_ACCESSDENIED, call, errnum};
-    case ENOENT:
-    case ENODEV:
-    case ENXIO:
-    case ENOTDIR:
-    case ENOTTY:  // not an event node
-    case EINVAL: return {DIERR_DEVICENOTREG, call, errnum};
-    case ENOMEM: return {DIERR_OUTOFMEMORY, call, errnum};
-    default: return {DIERR_GENERIC, call, errnum};
-  }
-}
-
 bool IsGoneErrno(int errnum) { return errnum == ENODEV || errnum == ENOENT || errnum == ENXIO; }
 
-DiResult EvdevNode::Open(const std::string& path, EvdevNode& node) {
+std::optional<SystemFailure> EvdevNode::Open(const std::string& path, EvdevNode& node) {
   node.Reset();
   UniqueFd fd(::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC));
-  if (!fd) return ResultForErrno("open", errno);
+  if (!fd) return SystemFailure{path, "open", errno, {}};
   libevdev* dev = nullptr;
   if (const int rc = libevdev_new_from_fd(fd.get(), &dev); rc < 0) {
-    return ResultForErrno("libevdev_new_from_fd", -rc);
+    return SystemFailure{path, "libevdev_new_from_fd", -rc, {}};
   }
   node.fd_ = std::move(fd);
   node.dev_.reset(dev);
-  return DI_OK;
+  return std::nullopt;
 }
 
 EvdevCapabilities EvdevNode::Capabilities() const {
@@ -84,28 +69,31 @@ std::string JoinPath(const std::string& dir, std::string_view name) {
   return path;
 }
 
-DiResult ListEventNodes(const std::string& dir, std::vector<std::string>& paths) {
+EventNodeListing ListEventNodes(const std::string& dir) {
   struct CloseDir {
     void operator()(DIR* d) const noexcept { ::closedir(d); }
   };
-  std::unique_ptr<DIR, CloseDir> listing(::opendir(dir.c_str()));
-  if (!listing) {
-    const int errnum = errno;
-    return {errnum == EACCES || errnum == EPERM ? DIERR_ACCESSDENIED : DIERR_GENERIC, "opendir", errnum};
+  EventNodeListing listing;
+  std::unique_ptr<DIR, CloseDir> entries(::opendir(dir.c_str()));
+  if (!entries) {
+    listing.failure = SystemFailure{dir, "opendir", errno, {}};
+    return listing;
   }
   std::vector<std::string> names;
   for (;;) {
     errno = 0;
-    const dirent* entry = ::readdir(listing.get());
+    const dirent* entry = ::readdir(entries.get());
     if (entry == nullptr) {
-      if (errno != 0) return {DIERR_GENERIC, "readdir", errno};
+      if (errno != 0) {
+        listing.failure = SystemFailure{dir, "readdir", errno, {}};
+        return listing;
+      }
       break;
     }
     names.emplace_back(entry->d_name);
   }
-  paths.clear();
-  for (const std::string& name : EventNodesInOrder(std::move(names))) paths.push_back(JoinPath(dir, name));
-  return DI_OK;
+  for (const std::string& name : EventNodesInOrder(std::move(names))) listing.paths.push_back(JoinPath(dir, name));
+  return listing;
 }
 
-}  // namespace pivrel::platform::native
+}  // namespace pivrel::platform::gnu_linux

@@ -1,11 +1,11 @@
-#include "platform/native/EvdevClassify.h"
+#include "platform/linux/EvdevClassify.h"
 
 #include <algorithm>
 #include <charconv>
 
-#include "platform/native/KeyCodeMap.h"
+#include "platform/linux/KeyCodes.h"
 
-namespace pivrel::platform::native {
+namespace pivrel::platform::gnu_linux {
 
 namespace {
 
@@ -119,4 +119,4 @@ std::vector<std::string> EventNodesInOrder(std::vector<std::string> file_names) 
   return file_names;
 }
 
-}  // namespace pivrel::platform::native
+}  // namespace pivrel::platform::gnu_linux
