@@ -19,7 +19,7 @@
 #include <string_view>
 #include <vector>
 
-namespace pivrel::platform::native {
+namespace pivrel::platform::gnu_linux {
 
 // The inputs of the search. Empty means unknown or unset; such a directory is
 // left out rather than guessed.
@@ -60,4 +60,4 @@ std::optional<std::filesystem::path> FindSoundFile(
     std::string_view name, std::span<const std::filesystem::path> directories,
     const FileExistsPredicate& exists = IsRegularFile);
 
-}  // namespace pivrel::platform::native
+}  // namespace pivrel::platform::gnu_linux

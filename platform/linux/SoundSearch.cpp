@@ -1,4 +1,4 @@
-#include "platform/native/SoundSearch.h"
+#include "platform/linux/SoundSearch.h"
 
 #include <pwd.h>
 #include <unistd.h>
@@ -6,7 +6,7 @@
 #include <cstdlib>
 #include <system_error>
 
-namespace pivrel::platform::native {
+namespace pivrel::platform::gnu_linux {
 
 namespace {
 
@@ -105,4 +105,4 @@ std::optional<fs::path> FindSoundFile(std::string_view name, std::span<const fs:
   return std::nullopt;
 }
 
-}  // namespace pivrel::platform::native
+}  // namespace pivrel::platform::gnu_linux

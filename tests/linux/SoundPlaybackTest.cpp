@@ -1,7 +1,7 @@
 // The radio sounds played through a real sound server and recorded back.
 //
 // The test starts a private audio stack (tests/support/AudioStack.h), records
-// its null sink's monitor, plays through CanberraSoundPlayer and looks in the
+// its null sink's monitor, plays through CanberraSound and looks in the
 // recording for a burst of about the played file's length.
 //
 // If the stack cannot start, every test fails and says why.
@@ -17,12 +17,12 @@
 #include <thread>
 #include <vector>
 
-#include "platform/native/CanberraSoundPlayer.h"
-#include "platform/native/SoundSearch.h"
+#include "platform/linux/CanberraSound.h"
+#include "platform/linux/SoundSearch.h"
 #include "support/AudioStack.h"
 #include "tools/WavFile.h"
 
-namespace pivrel::platform::native {
+namespace pivrel::platform::gnu_linux {
 namespace {
 
 namespace fs = std::filesystem;
@@ -46,6 +46,23 @@ std::optional<Burst> FileBurst(const std::vector<fs::path>& dirs, const std::str
   const auto path = FindSoundFile(name, dirs);
   if (!path) return std::nullopt;
   return OneBurstOf(*path);
+}
+
+// The problems a player told, each as the kind of problem and its file.
+using Told = std::vector<std::string>;
+ProblemSink Recorder(Told* told) {
+  return [told](const PlatformProblem& problem) {
+    struct Visitor {
+      std::string operator()(const OutputFailed&) const { return "output failed"; }
+      std::string operator()(const SoundNotFound& p) const { return "not found " + p.file; }
+      std::string operator()(const SoundNotPlayable& p) const {
+        return "not playable " + p.path.string() + ": " + p.reason;
+      }
+      std::string operator()(const SoundOutputMissing& p) const { return "no output: " + p.reason; }
+      std::string operator()(const SoundNameRefused& p) const { return "refused " + p.file; }
+    };
+    told->push_back(std::visit(Visitor{}, problem));
+  };
 }
 
 // ---- Tests ----------------------------------------------------------------
@@ -81,12 +98,9 @@ class SoundPlayback : public ::testing::Test {
   }
 
   // The fixture directory first, then the default search.
-  CanberraSoundOptions Options(std::vector<std::string>* told = nullptr) {
-    CanberraSoundOptions options{.search_directories = {fixtures_}, .driver = "pulse"};
+  CanberraSoundOptions Options(Told* told) {
+    CanberraSoundOptions options{.search_directories = {fixtures_}, .driver = "pulse", .on_problem = Recorder(told)};
     options.search_directories.insert(options.search_directories.end(), defaults_.begin(), defaults_.end());
-    if (told != nullptr) {
-      options.on_problem = [told](std::string_view text) { told->emplace_back(text); };
-    }
     return options;
   }
 
@@ -121,12 +135,15 @@ TEST_F(SoundPlayback, EachDefaultSoundIsHeardForItsLength) {
     Recording recording;
     std::string error;
     ASSERT_TRUE(recording.Start(*stack_, name, error)) << error;
+    Told told;
     {
-      CanberraSoundPlayer player;  // what the program uses: the default search and backend
-      player.PlayAsync(name);
-      EXPECT_EQ(player.LastProblem(), "");
+      // What the program uses: the default search and backend.
+      CanberraSound player({.search_directories = DefaultSoundSearchDirectories(), .driver = {},
+                            .on_problem = Recorder(&told)});
+      player.PlayFile(name);
       std::this_thread::sleep_for(std::chrono::duration<double>(expected->length + kAfterSound));
     }
+    EXPECT_EQ(told, Told{});
     const auto wav = recording.Finish(kAfterSound, error);
     ASSERT_TRUE(wav) << error;
     ExpectOneBurstLike(FindBursts(*wav), expected->length);
@@ -139,17 +156,18 @@ TEST_F(SoundPlayback, SoundsOverlapAndPlayingReturnsBeforeTheSoundEnds) {
   Recording recording;
   std::string error;
   ASSERT_TRUE(recording.Start(*stack_, "overlap", error)) << error;
+  Told told;
   {
-    CanberraSoundPlayer player(Options());
+    CanberraSound player(Options(&told));
     const auto before = Clock::now();
-    player.PlayAsync("long.wav");
-    EXPECT_LT(Clock::now() - before, 300ms) << "PlayAsync waited for the sound";
+    player.PlayFile("long.wav");
+    EXPECT_LT(Clock::now() - before, 300ms) << "PlayFile waited for the sound";
     std::this_thread::sleep_for(100ms);
     // A second sound must not cut the first one short.
-    player.PlayAsync("mikestart.wav");
+    player.Play(core::RadioSound::Start);
     std::this_thread::sleep_for(std::chrono::duration<double>(kLong + kAfterSound));
-    EXPECT_EQ(player.LastProblem(), "");
   }
+  EXPECT_EQ(told, Told{});
   const auto wav = recording.Finish(kAfterSound, error);
   ASSERT_TRUE(wav) << error;
   ExpectOneBurstLike(FindBursts(*wav), kLong);
@@ -162,8 +180,8 @@ TEST_F(SoundPlayback, AFileProblemIsToldOnceAndChangesNothing) {
     std::string told;
   };
   const Case cases[] = {
-      {"nosuch.wav", "sound: nosuch.wav not found (looked in "},
-      {"corrupt.wav", "sound: cannot play " + (fixtures_ / "corrupt.wav").string() + ": File or data corrupt"},
+      {"nosuch.wav", "not found nosuch.wav"},
+      {"corrupt.wav", "not playable " + (fixtures_ / "corrupt.wav").string() + ": File or data corrupt"},
   };
   const auto expected = FileBurst(defaults_, "mikestop.wav");
   ASSERT_TRUE(expected);
@@ -172,15 +190,14 @@ TEST_F(SoundPlayback, AFileProblemIsToldOnceAndChangesNothing) {
     Recording recording;
     std::string error;
     ASSERT_TRUE(recording.Start(*stack_, std::string("problem-") + c.play, error)) << error;
-    std::vector<std::string> told;
+    Told told;
     {
-      CanberraSoundPlayer player(Options(&told));
-      for (int i = 0; i < 3; ++i) player.PlayAsync(c.play);
-      player.PlayAsync("mikestop.wav");
+      CanberraSound player(Options(&told));
+      for (int i = 0; i < 3; ++i) player.PlayFile(c.play);
+      player.Play(core::RadioSound::Stop);
       std::this_thread::sleep_for(std::chrono::duration<double>(expected->length + kAfterSound));
     }
-    ASSERT_EQ(told.size(), 1u) << ::testing::PrintToString(told);
-    EXPECT_EQ(told[0].substr(0, c.told.size()), c.told);
+    EXPECT_EQ(told, Told{c.told});
     const auto wav = recording.Finish(kAfterSound, error);
     ASSERT_TRUE(wav) << error;
     ExpectOneBurstLike(FindBursts(*wav), expected->length);
@@ -194,10 +211,12 @@ TEST_F(SoundPlayback, DestroyingThePlayerLetsItsSoundFinish) {
   Recording recording;
   std::string error;
   ASSERT_TRUE(recording.Start(*stack_, "closing", error)) << error;
+  Told told;
   {
-    CanberraSoundPlayer player(Options());
-    player.PlayAsync("mikestop.wav");
+    CanberraSound player(Options(&told));
+    player.Play(core::RadioSound::Stop);
   }
+  EXPECT_EQ(told, Told{});
   const auto wav = recording.Finish(2 * kAfterSound, error);
   ASSERT_TRUE(wav) << error;
   ExpectOneBurstLike(FindBursts(*wav), expected->length);
@@ -209,17 +228,17 @@ TEST_F(SoundPlayback, ASoundServerThatComesLaterIsUsed) {
   const auto expected = FileBurst(defaults_, "mikestart.wav");
   ASSERT_TRUE(expected);
   stack_->StopPulseServer();
-  std::vector<std::string> told;
-  CanberraSoundPlayer player(Options(&told));
-  player.PlayAsync("mikestart.wav");
-  player.PlayAsync("mikestart.wav");
-  EXPECT_EQ(told, std::vector<std::string>{"sound: no sound output: Not available"});
+  Told told;
+  CanberraSound player(Options(&told));
+  player.Play(core::RadioSound::Start);
+  player.Play(core::RadioSound::Start);
+  EXPECT_EQ(told, Told{"no output: Not available"});
 
   ASSERT_TRUE(stack_->StartPulseServer()) << stack_->Error();
   Recording recording;
   std::string error;
   ASSERT_TRUE(recording.Start(*stack_, "later", error)) << error;
-  player.PlayAsync("mikestart.wav");
+  player.Play(core::RadioSound::Start);
   const auto wav = recording.Finish(expected->length + 2 * kAfterSound, error);
   ASSERT_TRUE(wav) << error;
   ExpectOneBurstLike(FindBursts(*wav), expected->length);
@@ -227,4 +246,4 @@ TEST_F(SoundPlayback, ASoundServerThatComesLaterIsUsed) {
 }
 
 }  // namespace
-}  // namespace pivrel::platform::native
+}  // namespace pivrel::platform::gnu_linux

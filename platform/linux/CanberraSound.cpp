@@ -1,4 +1,4 @@
-#include "platform/native/CanberraSoundPlayer.h"
+#include "platform/linux/CanberraSound.h"
 
 #include <canberra.h>
 
@@ -7,13 +7,13 @@
 #include <mutex>
 #include <utility>
 
-#include "platform/native/SoundSearch.h"
+#include "platform/linux/SoundSearch.h"
 
-namespace pivrel::platform::native {
+namespace pivrel::platform::gnu_linux {
 
 // The ids of the sounds started and not yet finished. libcanberra tells of a
 // finished sound on its backend thread, hence the lock.
-struct CanberraSoundPlayer::InFlight {
+struct CanberraSound::InFlight {
   std::mutex mutex;
   std::condition_variable finished;
   std::set<std::uint32_t> ids;
@@ -61,26 +61,13 @@ bool IsFileError(int error) {
   }
 }
 
-std::string DirectoryList(const std::vector<std::filesystem::path>& dirs) {
-  if (dirs.empty()) return "no directories";
-  std::string list;
-  for (const auto& dir : dirs) {
-    if (!list.empty()) list += ", ";
-    list += dir.string();
-  }
-  return list;
-}
-
 }  // namespace
 
-void CanberraSoundPlayer::ContextDeleter::operator()(ca_context* context) const {
+void CanberraSound::ContextDeleter::operator()(ca_context* context) const {
   ca_context_destroy(context);
 }
 
-CanberraSoundPlayer::CanberraSoundPlayer()
-    : CanberraSoundPlayer(CanberraSoundOptions{.search_directories = DefaultSoundSearchDirectories()}) {}
-
-CanberraSoundPlayer::CanberraSoundPlayer(CanberraSoundOptions options)
+CanberraSound::CanberraSound(CanberraSoundOptions options)
     : options_(std::move(options)), in_flight_(std::make_unique<InFlight>()) {
   ca_context* raw = nullptr;
   create_error_ = ca_context_create(&raw);
@@ -95,27 +82,27 @@ CanberraSoundPlayer::CanberraSoundPlayer(CanberraSoundOptions options)
   ca_context_open(raw);
 }
 
-CanberraSoundPlayer::~CanberraSoundPlayer() {
+CanberraSound::~CanberraSound() {
   if (context_) in_flight_->WaitUntilEmpty(std::chrono::milliseconds(kDrainLimitMs));
   context_.reset();
 }
 
-void CanberraSoundPlayer::PlayAsync(std::string_view file_name) noexcept {
+void CanberraSound::Play(core::RadioSound sound) { PlayFile(core::SoundFileName(sound)); }
+
+void CanberraSound::PlayFile(std::string_view file_name) noexcept {
   try {
+    const std::string file(file_name);
     if (!IsBareFileName(file_name)) {
-      Report("name:" + std::string(file_name),
-             "sound: \"" + std::string(file_name) + "\" is not a sound file name");
+      Report("name:" + file, SoundNameRefused{file});
       return;
     }
     const auto path = FindSoundFile(file_name, options_.search_directories);
     if (!path) {
-      Report("missing:" + std::string(file_name),
-             "sound: " + std::string(file_name) + " not found (looked in " +
-                 DirectoryList(options_.search_directories) + ")");
+      Report("missing:" + file, SoundNotFound{file, options_.search_directories});
       return;
     }
     if (!context_) {
-      Report("output", std::string("sound: no sound output: ") + ca_strerror(create_error_));
+      Report("output", SoundOutputMissing{ca_strerror(create_error_)});
       return;
     }
 
@@ -132,20 +119,18 @@ void CanberraSoundPlayer::PlayAsync(std::string_view file_name) noexcept {
     // A play that failed calls back never or already; either way it is over.
     in_flight_->Remove(id);
     if (IsFileError(error)) {
-      Report("file:" + std::string(file_name),
-             "sound: cannot play " + path->string() + ": " + ca_strerror(error));
+      Report("file:" + file, SoundNotPlayable{file, *path, ca_strerror(error)});
     } else {
-      Report("output", std::string("sound: no sound output: ") + ca_strerror(error));
+      Report("output", SoundOutputMissing{ca_strerror(error)});
     }
   } catch (...) {
     // Only an allocation can throw here; a sound is not worth more than that.
   }
 }
 
-void CanberraSoundPlayer::Report(const std::string& key, std::string text) {
-  if (!reported_.insert(key).second) return;
-  last_problem_ = std::move(text);
-  if (options_.on_problem) options_.on_problem(last_problem_);
+void CanberraSound::Report(std::string key, PlatformProblem problem) {
+  if (!reported_.insert(std::move(key)).second) return;
+  if (options_.on_problem) options_.on_problem(problem);
 }
 
-}  // namespace pivrel::platform::native
+}  // namespace pivrel::platform::gnu_linux

@@ -1,4 +1,4 @@
-#include "platform/native/SoundSearch.h"
+#include "platform/linux/SoundSearch.h"
 
 #include <gtest/gtest.h>
 
@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-namespace pivrel::platform::native {
+namespace pivrel::platform::gnu_linux {
 namespace {
 
 namespace fs = std::filesystem;
@@ -159,4 +159,4 @@ TEST_F(SoundTree, OnlyRegularFilesAreHits) {
 }
 
 }  // namespace
-}  // namespace pivrel::platform::native
+}  // namespace pivrel::platform::gnu_linux
