@@ -8,7 +8,7 @@ packages=(
   build-essential cmake pkg-config
   # the throw-away VM of the kernel tests
   qemu-system-x86 busybox-static xz-utils cpio
-  # the native Linux layer
+  # the Linux platform
   libevdev-dev linux-libc-dev libx11-dev libxtst-dev libxi-dev libcanberra-dev
   # Qt
   qt6-base-dev
