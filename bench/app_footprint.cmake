@@ -4,7 +4,7 @@
 pkg_check_modules(PIVREL_FOOTPRINT_X REQUIRED IMPORTED_TARGET x11 xtst)
 add_executable(pivrel_app_footprint_bench
   ${CMAKE_CURRENT_LIST_DIR}/app_footprint_bench.cpp
-  ${CMAKE_CURRENT_LIST_DIR}/../tests/native/VirtualDevice.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/../tests/support/VirtualDevice.cpp
 )
 target_include_directories(pivrel_app_footprint_bench PRIVATE ${CMAKE_CURRENT_LIST_DIR}/../tests)
 target_compile_definitions(pivrel_app_footprint_bench PRIVATE PIVREL_BINARY="$<TARGET_FILE:pivrel>")

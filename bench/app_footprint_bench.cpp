@@ -66,8 +66,8 @@
 #include <utility>
 #include <vector>
 
-#include "native/VirtualDevice.h"
 #include "support/ChildProcess.h"
+#include "support/VirtualDevice.h"
 #include "support/XServer.h"
 
 extern char** environ;

@@ -3,7 +3,7 @@
 add_executable(pivrel_e2e_latency_bench
   ${CMAKE_CURRENT_LIST_DIR}/e2e_latency_bench.cpp
   ${CMAKE_CURRENT_LIST_DIR}/../tests/e2e/PivrelRun.cpp
-  ${CMAKE_CURRENT_LIST_DIR}/../tests/native/VirtualDevice.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/../tests/support/VirtualDevice.cpp
 )
 target_include_directories(pivrel_e2e_latency_bench PRIVATE ${CMAKE_CURRENT_LIST_DIR}/../tests)
 target_compile_definitions(pivrel_e2e_latency_bench PRIVATE PIVREL_BINARY="$<TARGET_FILE:pivrel_scripted>")

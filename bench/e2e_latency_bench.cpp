@@ -23,7 +23,7 @@
 #include <vector>
 
 #include "e2e/PivrelRun.h"
-#include "native/VirtualDevice.h"
+#include "support/VirtualDevice.h"
 #include "Percentiles.h"
 
 namespace {

@@ -1,9 +1,9 @@
 // End-to-end latency of the relay on a real kernel: a virtual gamepad's
 // button event to the key event of Pivrel's virtual output device, both
-// read with monotonic evdev timestamps, while the relay engine ticks every
-// 33 ms as the program's timer does. Also the cost of one Poll +
-// GetDeviceState on a real event node. Needs a writable /dev/uinput (run it
-// through tests/vm/run-in-vm.sh).
+// read with monotonic evdev timestamps, while the relay ticks every 33 ms as
+// the program's timer does. Also the cost of one controller read on a real
+// event node. Needs a writable /dev/uinput (run it through
+// tests/vm/run-in-vm.sh).
 #include <linux/input.h>
 #include <sys/ioctl.h>
 
@@ -11,19 +11,19 @@
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <ctime>
 #include <memory>
 #include <random>
 #include <string>
 #include <vector>
 
-#include "native/VirtualDevice.h"
-#include "platform/fake/RecordingOutput.h"
-#include "platform/native/EvdevInput.h"
-#include "platform/native/UinputEventSink.h"
-#include "relay/BindingTables.h"
-#include "relay/RelayEngine.h"
 #include "Percentiles.h"
+#include "core/Relay.h"
+#include "platform/linux/EvdevController.h"
+#include "platform/linux/UinputOutput.h"
+#include "support/RelayTick.h"
+#include "support/VirtualDevice.h"
 
 namespace {
 
@@ -31,22 +31,19 @@ using pivrel::bench::PrintPercentiles;
 using namespace pivrel;
 using Clock = std::chrono::steady_clock;
 
-class NoLog final : public relay::TaskMonitor {
+namespace gnu_linux = platform::gnu_linux;
+
+class NoSound final : public core::Sound {
  public:
-  void AppendLogLine(std::string_view line) override {
-    std::fprintf(stderr, "task monitor: %.*s\n", static_cast<int>(line.size()), line.data());
+  void Play(core::RadioSound) override {}
+};
+
+void ReportOutputFailure(const gnu_linux::PlatformProblem& problem) {
+  if (const auto* failed = std::get_if<gnu_linux::OutputFailed>(&problem)) {
+    std::fprintf(stderr, "output failed: %s: %s: %s\n", failed->failure.subject.c_str(), failed->failure.call.c_str(),
+                 std::strerror(failed->failure.error_number));
   }
-};
-class NoBox final : public relay::ErrorBox {
- public:
-  void ShowError(std::string_view text) override {
-    std::fprintf(stderr, "error box: %.*s\n", static_cast<int>(text.size()), text.data());
-  }
-};
-class NoSound final : public platform::SoundPlayer {
- public:
-  void PlayAsync(std::string_view) override {}
-};
+}
 
 double Micros(const timeval& t) { return static_cast<double>(t.tv_sec) * 1e6 + static_cast<double>(t.tv_usec); }
 
@@ -89,56 +86,39 @@ int main(int argc, char** argv) {
                               {ABS_X, ABS_Y},
                               {},
                               {}});
-  platform::native::OutputFailure failure;
-  auto sink = platform::native::UinputEventSink::Create("/dev/uinput", failure);
-  if (!sink) {
-    std::fprintf(stderr, "no uinput sink: %s\n", failure.Describe().c_str());
+  gnu_linux::SystemFailure failure;
+  auto output = gnu_linux::UinputOutput::Create("/dev/uinput", ReportOutputFailure, failure);
+  if (!output) {
+    std::fprintf(stderr, "no uinput output: %s: %s: %s\n", failure.subject.c_str(), failure.call.c_str(),
+                 std::strerror(failure.error_number));
     return 1;
   }
-  const std::string out_node = testing::FindEventNodeByName(std::string(platform::native::UinputEventSink::kDeviceName));
+  const std::string out_node = testing::FindEventNodeByName(std::string(gnu_linux::kVirtualDeviceName));
 
   // Readers with monotonic timestamps on both ends, opened before anything
   // is emitted.
   testing::EventReader pad_reader(pad.Node(), /*monotonic=*/true);
   testing::EventReader out_reader(out_node, /*monotonic=*/true);
 
-  relay::AppState state;
-  NoLog log;
-  NoBox box;
   NoSound sound;
-  std::unique_ptr<platform::InputRoot> root;
-  platform::native::MakeEvdevInputRootFactory()(root);
-  bool found = false;
-  root->EnumDevices(
-      platform::DI8DEVCLASS_GAMECTRL,
-      [&](const platform::DeviceInstance& instance) {
-        if (instance.productName != "latency gamepad") return platform::EnumAction::Continue;
-        found = root->CreateDevice(instance.guidInstance, state.JoystickDevice).Succeeded();
-        return platform::EnumAction::Stop;
-      },
-      platform::DIEDFL_ATTACHEDONLY);
-  if (!found) {
-    std::fprintf(stderr, "the virtual gamepad was not found\n");
+  std::unique_ptr<gnu_linux::EvdevController> controller = gnu_linux::EvdevController::Open(pad.Node(), &failure);
+  if (!controller) {
+    std::fprintf(stderr, "the virtual gamepad cannot be read: %s: %s: %s\n", failure.subject.c_str(),
+                 failure.call.c_str(), failure.detail.c_str());
     return 1;
   }
-  state.JoystickDevice->SetDataFormat(platform::DataFormat::Joystick2);
-  state.BoundJoyButton = "00";  // BTN_SOUTH is the first button
-  state.TargetDevice = "Keyboard";
-  relay::ApplyBinding(state.TargetDevice, "0x1d", state.Output, box);
-  relay::RelayEngine engine(state, *sink, sound, log);
+  constexpr int kBoundButton = 0;  // BTN_SOUTH is the first button
+  const core::OutputTarget target = *core::SupportedKey(0x1D);
+  core::Relay relay(*output, sound);
 
   // Cost of one tick's device work on a real node.
-  state.JoystickDevice->Acquire();
+  controller->Read();  // starts reading
   {
     constexpr int kReads = 20000;
-    platform::DIJOYSTATE2 js{};
     const auto start = Clock::now();
-    for (int i = 0; i < kReads; ++i) {
-      state.JoystickDevice->Poll();
-      platform::GetJoystickState(*state.JoystickDevice, js);
-    }
+    for (int i = 0; i < kReads; ++i) controller->Read();
     const double us = std::chrono::duration<double, std::micro>(Clock::now() - start).count() / kReads;
-    std::printf("Poll + GetDeviceState on a real node: %.2f us per call pair (%d pairs)\n", us, kReads);
+    std::printf("controller Read on a real node: %.2f us per read (%d reads)\n", us, kReads);
   }
 
   // Presses at random phases against the 33 ms tick; each held 60..150 ms,
@@ -162,7 +142,7 @@ int main(int argc, char** argv) {
       SleepUntil(next_tick);
       const auto tick_start = Clock::now();
       tick_late_ms.push_back(std::chrono::duration<double, std::milli>(tick_start - next_tick).count());
-      engine.PollBoundButton();
+      testing::RelayTick(*controller, relay, kBoundButton, target, false);
       // steady_clock is CLOCK_MONOTONIC, the clock of the evdev timestamps.
       const double tick_start_us =
           std::chrono::duration<double, std::micro>(tick_start.time_since_epoch()).count();
@@ -181,7 +161,7 @@ int main(int argc, char** argv) {
       }
     }
   }
-  engine.ReleaseHeld();
+  relay.ReleaseHeld(false);
 
   std::printf("relay end to end (gamepad button event -> emitted key event, 33 ms tick, %s):\n",
               g_spin ? "ticks by busy-waiting" : "ticks by sleeping");

@@ -8,7 +8,7 @@ packages=(
   build-essential cmake pkg-config
   # the throw-away VM of the kernel tests
   qemu-system-x86 busybox-static xz-utils cpio
-  # the native Linux layer
+  # the Linux platform, and the X11 events the main window watches
   libevdev-dev linux-libc-dev libx11-dev libxtst-dev libxi-dev libxcb1-dev libcanberra-dev
   # Qt
   qt6-base-dev

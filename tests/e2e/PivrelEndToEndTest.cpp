@@ -20,7 +20,7 @@
 #include <vector>
 
 #include "e2e/PivrelRun.h"
-#include "native/VirtualDevice.h"
+#include "support/VirtualDevice.h"
 #include "support/AudioStack.h"
 
 namespace pivrel::testing {

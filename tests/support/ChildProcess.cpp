@@ -20,7 +20,7 @@ extern char** environ;
 namespace pivrel::testing {
 
 namespace fs = std::filesystem;
-using platform::native::UniqueFd;
+using platform::gnu_linux::UniqueFd;
 using namespace std::chrono_literals;
 using Clock = ChildProcess::Clock;
 

@@ -17,7 +17,7 @@
 #include <utility>
 #include <vector>
 
-#include "platform/native/UniqueFd.h"
+#include "platform/linux/UniqueFd.h"
 
 namespace pivrel::testing {
 
@@ -134,7 +134,7 @@ class ChildProcess {
 
   std::string name_;
   pid_t pid_ = -1;
-  platform::native::UniqueFd stdout_;
+  platform::gnu_linux::UniqueFd stdout_;
   std::string buffer_;  // read from stdout, not yet returned
   std::filesystem::path log_;
   Clock::time_point started_at_;

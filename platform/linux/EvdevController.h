@@ -1,0 +1,73 @@
+// A game controller on one event node, read as snapshots of its buttons.
+//
+// The node stays open from Open until destruction; it is read-only and
+// never grabbed, so every other program keeps receiving its events. Reading
+// starts with the first Read, which brings libevdev's copy of the state up
+// to date and answers NotReading; each later Read takes the pending events
+// (resyncing after the kernel dropped some) and answers the buttons held.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "core/ports/InputDevices.h"
+#include "platform/linux/EvdevNode.h"
+#include "platform/linux/Problems.h"
+
+namespace pivrel::platform::gnu_linux {
+
+class EvdevController final : public core::Controller {
+ public:
+  // Opens the controller at `path`. Null when the node cannot be opened
+  // (`failure`, when given, names the call and errno) or is no game
+  // controller (detail "not a game controller").
+  static std::unique_ptr<EvdevController> Open(const std::string& path, SystemFailure* failure = nullptr);
+  // Takes `node`, opened from `path` and judged a game controller.
+  EvdevController(std::string path, EvdevNode node);
+
+  // Buttons: the state after the pending events.
+  // NotReading: reading starts now (the first read, or after a read failed;
+  // then the node is opened again and must still be the same controller).
+  // gone: the node is gone (ENODEV on a read, the node missing on a reopen,
+  // or another device has it now); from then on every read says so, and
+  // nothing is opened again. The snapshot is taken from libevdev's copy, so
+  // a read never answers ReadFailed.
+  core::ControllerRead Read() override;
+
+  const std::string& Path() const { return path_; }
+  // The buttons in joystick order, at most core::kControllerButtonCount.
+  int ButtonCount() const { return static_cast<int>(identity_.buttons.size()); }
+  // What stopped the last read or reopen, for diagnostics; nothing while
+  // reading goes well.
+  const std::optional<SystemFailure>& LastFailure() const { return last_failure_; }
+
+  // What tells this controller from another one that later gets its node.
+  struct Identity {
+    std::string name, phys, uniq;
+    int bustype = 0, vendor = 0, product = 0, version = 0;
+    std::vector<std::uint16_t> buttons;  // in joystick order
+    friend bool operator==(const Identity&, const Identity&) = default;
+  };
+
+ private:
+  enum class State { NotReading, Reading, Gone };
+
+  void StartReading();
+  // Reads every pending event into the libevdev state. False when the read
+  // failed; the node is closed then.
+  bool Drain();
+  // Opens the node again; false when it cannot be (or is gone).
+  bool Reopen();
+  void Lose(SystemFailure failure, bool gone);
+
+  std::string path_;
+  EvdevNode node_;  // empty after a failed read until it is opened again
+  Identity identity_;
+  State state_ = State::NotReading;
+  std::optional<SystemFailure> last_failure_;
+};
+
+}  // namespace pivrel::platform::gnu_linux
