@@ -49,6 +49,20 @@ Launched<XServer> StartServer() {
   return XServer::Start({.screen = "640x480x24", .start_timeout = 20s, .log = {}});
 }
 
+struct CloseDisplay {
+  void operator()(::Display* d) const { XCloseDisplay(d); }
+};
+using DisplayPtr = std::unique_ptr<::Display, CloseDisplay>;
+
+struct RawEvent {
+  int type;    // XI_RawKeyPress, XI_RawKeyRelease, XI_RawButtonPress, XI_RawButtonRelease
+  int detail;  // key code or button number
+  friend bool operator==(const RawEvent&, const RawEvent&) = default;
+  friend std::ostream& operator<<(std::ostream& os, const RawEvent& e) {
+    return os << "{type " << e.type << ", detail " << e.detail << "}";
+  }
+};
+
 // A second client that sees every key and button the server receives.
 class RawInputObserver {
  public:
