@@ -1,7 +1,7 @@
 // Start-up and shutdown of a run: the order of settings, devices and
-// windows, the close sequence, the end of a run while a modal window or a
-// start-up box is up, a damaged settings file, failures during start-up, and
-// quit signals.
+// windows, the close sequence, the end of a run (tray Exit or a quit signal)
+// while a modal window or a start-up box is up, a damaged settings file,
+// failures during start-up, and quit signals.
 #include <QApplication>
 #include <QElapsedTimer>
 #include <QMessageBox>
@@ -307,7 +307,7 @@ TEST_F(StartupTest, ExitWhileAModalWindowIsUpEndsTheRunAtOnce) {
   }
 }
 
-TEST_F(StartupTest, ExitWhileAStartUpBoxIsUpEndsTheStart) {
+TEST_F(StartupTest, AnEndWhileAStartUpBoxIsUpEndsTheStart) {
   struct Case {
     const char* name;
     std::function<void()> prepare;
@@ -327,29 +327,47 @@ TEST_F(StartupTest, ExitWhileAStartUpBoxIsUpEndsTheStart) {
       {"no controller", [this] { Devices().controller_present = false; }, "Joystick not found.", 1,
        {{"Sound", "false"}}},
   };
-  for (const Case& c : cases) {
-    SCOPED_TRACE(c.name);
-    Reset();
-    c.prepare();
-    boxes.on_show = [this] { ExitFromTray(); };
-    CreateRun();
-    EXPECT_FALSE(Program().Start());
+  // How the run is ended while the box is up.
+  struct End {
+    const char* name;
+    std::function<void()> end;
+    bool closes;  // runs the close sequence
+  };
+  const End ends[] = {
+      {"tray Exit", [this] { ExitFromTray(); }, true},
+      {"SIGTERM",
+       [this] {
+         std::raise(SIGTERM);
+         // The box's own loop delivers it.
+         EXPECT_TRUE(WaitFor([&] { return Program().Terminating(); }));
+       },
+       false},
+  };
+  for (const End& e : ends) {
+    for (const Case& c : cases) {
+      SCOPED_TRACE(std::string(e.name) + ", " + c.name);
+      Reset();
+      c.prepare();
+      boxes.on_show = e.end;
+      CreateRun();
+      EXPECT_FALSE(Program().Start());
 
-    ASSERT_EQ(boxes.shown.size(), 1u);  // no box after it
-    EXPECT_EQ(boxes.shown[0].caption, "Pivrel");
-    EXPECT_EQ(boxes.shown[0].text, c.box);
-    EXPECT_EQ(Settings().stores, c.stores);  // nothing written after the box
-    EXPECT_EQ(Devices().starts, c.device_starts);
-    EXPECT_FALSE(Program().Started());
-    EXPECT_TRUE(Program().Terminating());
-    EXPECT_TRUE(Main().Closed());
-    EXPECT_FALSE(Main().ShownOnce());
-    EXPECT_EQ(VisibleTopLevelWindows(), 0);
-    EXPECT_FALSE(AnyTimerRunning());
-    // Its lines stop where the box came: no line about the missing controller.
-    const Lines lines = MemoLines();
-    EXPECT_EQ(std::find(lines.begin(), lines.end(), "- Error: find a input device"), lines.end());
-    EXPECT_EQ(std::find(lines.begin(), lines.end(), "- Output: recorder"), lines.end());
+      ASSERT_EQ(boxes.shown.size(), 1u);  // no box after it
+      EXPECT_EQ(boxes.shown[0].caption, "Pivrel");
+      EXPECT_EQ(boxes.shown[0].text, c.box);
+      EXPECT_EQ(Settings().stores, c.stores);  // nothing written after the box
+      EXPECT_EQ(Devices().starts, c.device_starts);
+      EXPECT_FALSE(Program().Started());
+      EXPECT_TRUE(Program().Terminating());
+      EXPECT_EQ(Main().Closed(), e.closes);
+      EXPECT_FALSE(Main().ShownOnce());
+      EXPECT_EQ(VisibleTopLevelWindows(), 0);
+      EXPECT_FALSE(AnyTimerRunning());
+      // Its lines stop where the box came: no line about the missing controller.
+      const Lines lines = MemoLines();
+      EXPECT_EQ(std::find(lines.begin(), lines.end(), "- Error: find a input device"), lines.end());
+      EXPECT_EQ(std::find(lines.begin(), lines.end(), "- Output: recorder"), lines.end());
+    }
   }
 }
 
