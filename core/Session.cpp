@@ -22,7 +22,7 @@ Session::StartResult Session::Start() {
       settings_writable_ = false;
       load.values = {};
       view.ShowErrorBox(DamagedSettingsText(ports_.settings.Location()));
-      if (closed_) return {Outcome::Closed, {}};
+      if (Ended()) return {Outcome::Closed, {}};
       break;
   }
 
@@ -31,12 +31,12 @@ Session::StartResult Session::Start() {
     if (binding_.TargetDeviceText().starts_with(kKeyboardDevice) && !binding_.KeyText().empty()) {
       view.ShowKeyLabel(KeyLabel(binding_.KeyText()));
       if (binding_.ApplyKeyText() == Binding::Applied::Unsupported) view.ShowErrorBox(kKeyNotSupported);
-      if (closed_) return {Outcome::Closed, {}};
+      if (Ended()) return {Outcome::Closed, {}};
     }
     if (binding_.TargetDeviceText().starts_with(kMouseDevice) && !binding_.MouseText().empty()) {
       view.ShowKeyLabel(MouseButtonLabel(binding_.MouseText()));
       if (binding_.ApplyMouseText() == Binding::Applied::Unsupported) view.ShowErrorBox(kMouseButtonNotSupported);
-      if (closed_) return {Outcome::Closed, {}};
+      if (Ended()) return {Outcome::Closed, {}};
     }
   } catch (const ConvertError& error) {
     return {Outcome::Failed, error.what()};
@@ -56,13 +56,13 @@ Session::StartResult Session::Start() {
   LogDeviceSearch(devices_.setup, view);
   if (!devices_.controller) {
     view.ShowErrorBox(kControllerNotFound);
-    if (closed_) return {Outcome::Closed, {}};
+    if (Ended()) return {Outcome::Closed, {}};
     LogNoController(view);
     view.EnableCommands(false);
   } else {
     LogControllerSetup(devices_.setup, view);
   }
-  return {closed_ ? Outcome::Closed : Outcome::Started, {}};
+  return {Ended() ? Outcome::Closed : Outcome::Started, {}};
 }
 
 bool Session::Store(std::string_view name, std::string_view text) {

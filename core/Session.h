@@ -41,7 +41,7 @@ class Session {
     enum class Outcome {
       Started,
       Failed,  // `failure` says why; the run must end after showing it
-      Closed,  // Close() came while a box of the start was up
+      Closed,  // Close() or EndAtSessionEnd() came while a box of the start was up
     };
     Outcome outcome = Outcome::Started;
     std::string failure;
@@ -49,7 +49,9 @@ class Session {
 
   // Loads the settings (showing the binding, applying it, storing "Sound"),
   // then brings the devices up with their task monitor lines; without a
-  // controller shows "Joystick not found." and disables the commands.
+  // controller shows "Joystick not found." and disables the commands. A
+  // close or the session's end while one of its boxes is up ends it there:
+  // nothing is stored or shown after that box.
   StartResult Start();
 
   // "Bind" / "Unbind".
@@ -84,6 +86,8 @@ class Session {
   const Binding& CurrentBinding() const { return binding_; }
 
  private:
+  // Closed, or the session ended: the run is over.
+  bool Ended() const { return closed_ || stopped_; }
   bool Store(std::string_view name, std::string_view text);
   void SyncTimers();
   void EndCapture();

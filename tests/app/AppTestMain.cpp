@@ -7,7 +7,7 @@
 
 #include <clocale>
 
-#include "app/Program.h"
+#include "app/ProgramRun.h"
 
 int main(int argc, char** argv) {
   if (!qEnvironmentVariableIsSet("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");

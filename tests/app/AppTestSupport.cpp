@@ -1,8 +1,8 @@
 #include "AppTestSupport.h"
 
+#include <QAction>
 #include <QApplication>
-#include <QDir>
-#include <QElapsedTimer>
+#include <QPlainTextEdit>
 #include <QTest>
 #include <QTextBlock>
 #include <QTimer>
@@ -32,56 +32,83 @@ void RecordingFeed::MouseButtonFromWindow(int index, bool down) {
 
 void RecordingFeed::WindowFocusLost() { events.push_back("focus lost"); }
 
-void AppTest::SetUp() {
-  ASSERT_TRUE(dir_.isValid());
-  // A folder of its own per test: the user's settings are never touched and
-  // the settings cache cannot serve another test's file.
-  static int serial = 0;
-  config_ = dir_.path() + QStringLiteral("/config%1").arg(++serial);
-  QSettings::setPath(QSettings::NativeFormat, QSettings::UserScope, config_);
-}
-
 void AppTest::TearDown() {
-  program_.reset();
-  // A run that ended without its message loop leaves the application's quit
-  // request standing, which would end the next test's modal windows at
-  // once; one short loop finishes what is pending and clears it.
+  run_.reset();
+  // A run told to end outside its message loop may leave the application's
+  // quit request standing, which would end the next test's modal windows
+  // at once; one short loop finishes what is pending and clears it.
   QMetaObject::invokeMethod(qApp, &QCoreApplication::quit, Qt::QueuedConnection);
   QApplication::exec();
 }
 
-std::shared_ptr<platform::fake::DeviceScript> AppTest::AddPad() { return devices.AddController("pad", 12); }
+void AppTest::Reset() {
+  TearDown();
+  owned_devices_ = std::make_unique<platform::fake::ScriptedInputDevices>();
+  owned_devices_->setup.controller_buttons = 12;
+  owned_settings_ = std::make_unique<platform::fake::MemorySettings>();
+  devices_ = owned_devices_.get();
+  settings_ = owned_settings_.get();
+  output = std::make_shared<platform::fake::OutputLog>();
+  feed = std::make_shared<RecordingFeed>();
+  boxes = RecordingBoxes();
+  startup_lines = {"- Output: recorder"};
+  problems = std::make_shared<app::PendingLines>();
+  wrap_input = nullptr;
+}
 
 void AppTest::StoreSettings(const std::map<std::string, std::string>& values) {
-  QSettings store(QSettings::NativeFormat, QSettings::UserScope, "Zeq Software", "Pivrel");
-  for (const auto& [name, value] : values) store.setValue(QString::fromStdString(name), QString::fromStdString(value));
-  store.sync();
-  ASSERT_EQ(store.status(), QSettings::NoError);
+  for (const auto& [name, value] : values) settings_->values[name] = value;
 }
 
 std::string AppTest::StoredSetting(const std::string& name) const {
-  // Read the file itself, not through the store's cache.
-  QSettings file(config_ + "/Zeq Software/Pivrel.conf", QSettings::IniFormat);
-  const QVariant value = file.value(QString::fromStdString(name));
-  return value.isValid() ? value.toString().toStdString() : "<none>";
+  const auto found = settings_->values.find(name);
+  return found == settings_->values.end() ? "<none>" : found->second;
 }
 
-app::Program& AppTest::Start() {
-  program_ = std::make_unique<app::Program>(boxes, "pivrel");
-  app::PlatformServices services;
-  services.create_input_root = wrap_factory ? wrap_factory(devices.Factory()) : devices.Factory();
-  services.sink = std::make_unique<platform::fake::RecordingEventSink>(output);
-  services.sound = std::make_unique<platform::fake::RecordingSoundPlayer>(output);
-  services.window_feed = feed;
-  services.startup_lines = startup_lines;
-  program_->CreateWindows(std::move(services));
-  return *program_;
+app::ProgramRun& AppTest::CreateRun() {
+  if (!owned_devices_ || !owned_settings_) throw std::logic_error("one run per Reset()");
+  app::ProgramPlatform platform;
+  std::unique_ptr<core::InputDevices> input = std::move(owned_devices_);
+  platform.input = wrap_input ? wrap_input(std::move(input)) : std::move(input);
+  platform.output = std::make_unique<platform::fake::RecordingOutput>(output);
+  platform.sound = std::make_unique<platform::fake::RecordingSound>(output);
+  platform.settings = std::move(owned_settings_);
+  platform.window_feed = feed;
+  platform.startup_lines = startup_lines;
+  platform.problems = problems;
+  run_ = std::make_unique<app::ProgramRun>(boxes, "pivrel", std::move(platform));
+  return *run_;
 }
 
-app::Program& AppTest::StartWithQuickSplash(int splash_ms) {
+app::ProgramRun& AppTest::Start() {
+  CreateRun();
+  if (!run_->Start()) ADD_FAILURE() << "the start did not go on";
+  return *run_;
+}
+
+app::ProgramRun& AppTest::StartWithQuickSplash(int splash_ms) {
   Start();
-  program_->Form3()->Timer1->setInterval(splash_ms);
-  return *program_;
+  run_->Splash().SetDuration(splash_ms);
+  return *run_;
+}
+
+Lines AppTest::MemoLines() {
+  Lines lines;
+  const QTextDocument* document = Control<QPlainTextEdit>("Memo1").document();
+  for (QTextBlock block = document->firstBlock(); block.isValid(); block = block.next()) {
+    lines.push_back(block.text().toStdString());
+  }
+  return lines;
+}
+
+void AppTest::ExitFromTray() {
+  for (QAction* action : run_->Tray().Menu().actions()) {
+    if (action->objectName() == u"Exit1") {
+      action->trigger();
+      return;
+    }
+  }
+  ADD_FAILURE() << "the tray menu has no Exit1";
 }
 
 void AppTest::RunWithWatchdog(int limit_ms) {
@@ -89,22 +116,12 @@ void AppTest::RunWithWatchdog(int limit_ms) {
   bool fired = false;
   QTimer::singleShot(limit_ms, &guard, [this, &fired] {
     fired = true;
-    program_->Terminate();
+    run_->Terminate();
   });
-  program_->Run();
+  run_->Run();
   EXPECT_FALSE(fired) << "the run did not end by itself within " << limit_ms << " ms";
 }
 
-Lines AppTest::MemoLines() const {
-  Lines lines;
-  for (QTextBlock block = program_->Form1()->Memo1->document()->firstBlock(); block.isValid(); block = block.next()) {
-    lines.push_back(block.text().toStdString());
-  }
-  return lines;
-}
-
-bool AppTest::WaitFor(const std::function<bool()>& done, int timeout_ms) {
-  return QTest::qWaitFor(done, timeout_ms);
-}
+bool AppTest::WaitFor(const std::function<bool()>& done, int timeout_ms) { return QTest::qWaitFor(done, timeout_ms); }
 
 }  // namespace pivrel::testing

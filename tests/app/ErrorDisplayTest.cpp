@@ -5,8 +5,7 @@
 #include <stdexcept>
 
 #include "AppTestSupport.h"
-#include "relay/BindingTables.h"
-#include "settings/SettingsStore.h"
+#include "core/StoredTexts.h"
 
 namespace pivrel::app {
 namespace {
@@ -63,9 +62,9 @@ TEST(ExceptionDisplay, ShowsTheMessageUnderTheTitleAndAnUnknownErrorEmpty) {
   const Case cases[] = {
       {"runtime_error", [] { throw std::runtime_error("Out of paper"); }, "Out of paper."},
       // Ends in "'" (0x27), which sorts before ".".
-      {"settings error", [] { throw settings::SettingsError("Invalid data type for 'Sound'"); },
+      {"settings failure", [] { throw std::runtime_error("Invalid data type for 'Sound'"); },
        "Invalid data type for 'Sound'"},
-      {"conversion error", [] { throw relay::ConvertError("zz"); }, "'zz' is not a valid integer value."},
+      {"conversion error", [] { throw core::ConvertError("zz"); }, "'zz' is not a valid integer value."},
       {"not a std::exception", [] { throw 42; }, ""},
   };
   for (const Case& c : cases) {

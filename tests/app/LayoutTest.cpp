@@ -1,19 +1,20 @@
 // The three windows as laid out: names, kinds, places, texts, fonts,
 // colours, bevels, cursors, window settings and tab order.
+#include <QAction>
 #include <QFontInfo>
 #include <QImage>
 #include <QPlainTextEdit>
-#include <QScreen>
-#include <QScrollBar>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QSystemTrayIcon>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
 
 #include "AppTestSupport.h"
+#include "app/CapturePrompt.h"
 #include "app/ClassicLook.h"
-#include "app/Unit1.h"
-#include "app/Unit2.h"
-#include "app/Unit3.h"
+#include "app/SplashWindow.h"
 
 namespace pivrel::testing {
 namespace {
@@ -22,7 +23,7 @@ using namespace app::colors;
 using app::Bevel;
 
 QWidget* Find(QWidget& window, const char* name) {
-  if (window.objectName() == name) return &window;
+  if (window.objectName() == QLatin1String(name)) return &window;
   return window.findChild<QWidget*>(QString::fromLatin1(name));
 }
 
@@ -47,7 +48,7 @@ bool IsKind(QWidget* widget, Kind kind) {
   return false;
 }
 
-struct Control {
+struct Placed {
   const char* name;
   Kind kind;
   const char* parent;
@@ -59,9 +60,8 @@ struct Control {
 class LayoutTest : public AppTest {};
 
 TEST_F(LayoutTest, MainWindowControls) {
-  AddPad();
   Start();
-  const Control controls[] = {
+  const Placed controls[] = {
       {"Panel1", Kind::Panel, "Form1", {0, 0, 151, 213}, "", ""},
       {"Memo1", Kind::Memo, "Panel1", {1, 1, 150, 56}, "", ""},
       {"GroupBox2", Kind::GroupBox, "Panel1", {1, 58, 150, 41}, " Joystick button ", ""},
@@ -84,9 +84,9 @@ TEST_F(LayoutTest, MainWindowControls) {
       {"Label4", Kind::Label, "Panel1", {8, 176, 6, 14}, "0", ""},
       {"Label3", Kind::Label, "Panel1", {30, 202, 94, 12}, "(c) Pivrel developers", ""},
   };
-  for (const Control& c : controls) {
+  for (const Placed& c : controls) {
     SCOPED_TRACE(c.name);
-    QWidget* widget = Find(Form1(), c.name);
+    QWidget* widget = Find(Main(), c.name);
     ASSERT_NE(widget, nullptr);
     EXPECT_TRUE(IsKind(widget, c.kind));
     ASSERT_NE(widget->parentWidget(), nullptr);
@@ -95,15 +95,15 @@ TEST_F(LayoutTest, MainWindowControls) {
     EXPECT_EQ(TextOf(widget), c.text);
     EXPECT_EQ(widget->toolTip().toStdString(), c.tooltip);
   }
-  EXPECT_TRUE(Form1().Label4->isHidden());
-  EXPECT_TRUE(Form1().Memo1->isReadOnly());
-  EXPECT_EQ(Form1().Memo1->lineWrapMode(), QPlainTextEdit::WidgetWidth);
-  EXPECT_EQ(Form1().Memo1->verticalScrollBarPolicy(), Qt::ScrollBarAlwaysOn);
-  EXPECT_FALSE(Form1().RadioButton1->isChecked() && Form1().RadioButton2->isChecked());
+  EXPECT_TRUE(Control("Label4").isHidden());
+  auto& memo = Control<QPlainTextEdit>("Memo1");
+  EXPECT_TRUE(memo.isReadOnly());
+  EXPECT_EQ(memo.lineWrapMode(), QPlainTextEdit::WidgetWidth);
+  EXPECT_EQ(memo.verticalScrollBarPolicy(), Qt::ScrollBarAlwaysOn);
+  EXPECT_FALSE(Control<QRadioButton>("RadioButton1").isChecked() && Control<QRadioButton>("RadioButton2").isChecked());
 }
 
 TEST_F(LayoutTest, MainWindowFontsResolve) {
-  AddPad();
   Start();
   struct Font {
     const char* name;
@@ -121,7 +121,7 @@ TEST_F(LayoutTest, MainWindowFontsResolve) {
   };
   for (const Font& f : fonts) {
     SCOPED_TRACE(f.name);
-    QWidget* widget = Find(Form1(), f.name);
+    QWidget* widget = Find(Main(), f.name);
     ASSERT_NE(widget, nullptr);
     const QFontInfo info(widget->font());
     EXPECT_EQ(info.family().toStdString(), f.family);
@@ -129,16 +129,15 @@ TEST_F(LayoutTest, MainWindowFontsResolve) {
     EXPECT_EQ(info.bold(), f.bold);
   }
   // Panel1's font is asked for by name; the desktop substitutes it.
-  EXPECT_EQ(Form1().Panel1->font().family().toStdString(), "Hemi Head 426");
-  EXPECT_EQ(Form1().Panel1->font().pixelSize(), 11);
+  EXPECT_EQ(Control("Panel1").font().family().toStdString(), "Hemi Head 426");
+  EXPECT_EQ(Control("Panel1").font().pixelSize(), 11);
   // Arial is served by its metric-compatible twin.
-  const std::string arial = QFontInfo(Form1().Label3->font()).family().toStdString();
+  const std::string arial = QFontInfo(Control("Label3").font()).family().toStdString();
   EXPECT_TRUE(arial == "Arial" || arial == "Liberation Sans") << arial;
-  EXPECT_EQ(Form1().Label3->font().pixelSize(), 9);
+  EXPECT_EQ(Control("Label3").font().pixelSize(), 9);
 }
 
 TEST_F(LayoutTest, MainWindowColoursBevelsAndCursors) {
-  AddPad();
   Start();
   struct Colour {
     const char* name;
@@ -149,6 +148,7 @@ TEST_F(LayoutTest, MainWindowColoursBevelsAndCursors) {
       {"Form1", QPalette::Window, clMenu},           {"Panel1", QPalette::Window, clMenu},
       {"Memo1", QPalette::Base, clGray},             {"Memo1", QPalette::Text, clLime},
       {"GroupBox2", QPalette::WindowText, clGray},   {"Panel5", QPalette::Window, clMenu},
+      {"Button2", QPalette::ButtonText, clSilver},   {"Button3", QPalette::ButtonText, clSilver},
       {"Panel3", QPalette::Window, clLime},          {"Label2", QPalette::WindowText, clBlack},
       {"GroupBox1", QPalette::WindowText, clGray},   {"Panel7", QPalette::Window, clMenu},
       {"Panel8", QPalette::Window, clLime},          {"Label1", QPalette::WindowText, clBlack},
@@ -158,7 +158,7 @@ TEST_F(LayoutTest, MainWindowColoursBevelsAndCursors) {
   };
   for (const Colour& c : colours) {
     SCOPED_TRACE(std::string(c.name) + " role " + std::to_string(c.role));
-    QWidget* widget = Find(Form1(), c.name);
+    QWidget* widget = Find(Main(), c.name);
     ASSERT_NE(widget, nullptr);
     EXPECT_EQ(widget->palette().color(QPalette::Active, c.role), c.color);
   }
@@ -176,7 +176,7 @@ TEST_F(LayoutTest, MainWindowColoursBevelsAndCursors) {
   };
   for (const Bevels& b : bevels) {
     SCOPED_TRACE(b.name);
-    auto* panel = dynamic_cast<app::BevelPanel*>(Find(Form1(), b.name));
+    auto* panel = dynamic_cast<app::BevelPanel*>(Find(Main(), b.name));
     ASSERT_NE(panel, nullptr);
     EXPECT_EQ(panel->Outer(), b.outer);
     EXPECT_EQ(panel->Inner(), b.inner);
@@ -184,15 +184,14 @@ TEST_F(LayoutTest, MainWindowColoursBevelsAndCursors) {
 
   for (const char* name : {"Button1", "Button2", "Button3", "RadioButton1", "RadioButton2"}) {
     SCOPED_TRACE(name);
-    EXPECT_EQ(Find(Form1(), name)->cursor().shape(), Qt::PointingHandCursor);
+    EXPECT_EQ(Find(Main(), name)->cursor().shape(), Qt::PointingHandCursor);
   }
-  EXPECT_EQ(Form1().Memo1->viewport()->cursor().shape(), Qt::CrossCursor);
+  EXPECT_EQ(Control<QPlainTextEdit>("Memo1").viewport()->cursor().shape(), Qt::CrossCursor);
 }
 
 TEST_F(LayoutTest, MainWindowSettingsTimersTrayAndTabOrder) {
-  AddPad();
   Start();
-  app::TForm1& form = Form1();
+  app::MainWindow& form = Main();
   EXPECT_EQ(form.windowTitle(), "Pivrel 1.3.1");
   EXPECT_EQ(form.size(), QSize(151, 213));
   EXPECT_EQ(form.minimumSize(), QSize(151, 213));
@@ -208,47 +207,88 @@ TEST_F(LayoutTest, MainWindowSettingsTimersTrayAndTabOrder) {
   EXPECT_EQ(form.windowIcon().availableSizes(), (QList<QSize>{{16, 16}, {32, 32}, {48, 48}}));
 
   struct Timer {
-    QTimer* timer;
+    core::SessionTimer timer;
     const char* name;
     int interval;
   };
-  for (const Timer& t : {Timer{form.Timer1, "Timer1", 33}, Timer{form.SetTimer1, "SetTimer1", 33},
-                         Timer{form.SetTimer2, "SetTimer2", 50}}) {
+  for (const Timer& t : {Timer{core::SessionTimer::Relay, "relay", 33},
+                         Timer{core::SessionTimer::ControllerCapture, "controller capture", 33},
+                         Timer{core::SessionTimer::KeyCapture, "key capture", 50}}) {
     SCOPED_TRACE(t.name);
-    EXPECT_EQ(t.timer->objectName().toStdString(), t.name);
-    EXPECT_EQ(t.timer->interval(), t.interval);
-    EXPECT_EQ(t.timer->timerType(), Qt::PreciseTimer);
-    EXPECT_FALSE(t.timer->isActive());
+    EXPECT_EQ(Program().Timers().Interval(t.timer), t.interval);
+    EXPECT_FALSE(Program().Timers().Running(t.timer));
   }
 
-  EXPECT_TRUE(form.TrayIcon1->toolTip().isEmpty());
-  EXPECT_EQ(form.TrayIcon1->contextMenu(), form.PopupMenu1);
-  EXPECT_FALSE(form.TrayIcon1->icon().isNull());
+  QSystemTrayIcon& icon = Program().Tray().Icon();
+  EXPECT_TRUE(icon.toolTip().isEmpty());
+  EXPECT_EQ(icon.contextMenu(), &Program().Tray().Menu());
+  EXPECT_FALSE(icon.icon().isNull());
+  EXPECT_EQ(Program().Tray().Menu().objectName(), "PopupMenu1");
   Lines items;
-  for (QAction* action : form.PopupMenu1->actions()) {
+  for (QAction* action : Program().Tray().Menu().actions()) {
     items.push_back(action->objectName().toStdString() + " " + action->text().toStdString());
   }
   EXPECT_EQ(items, (Lines{"Visitus1 Visit us", "Info1 Report a bug", "Exit1 Exit"}));
 
   // Tab order among the controls that take the focus.
   Lines order;
-  QWidget* widget = form.Memo1;
+  QWidget* memo = &Control("Memo1");
+  QWidget* widget = memo;
   do {
     if ((widget->focusPolicy() & Qt::TabFocus) && form.isAncestorOf(widget)) {
       order.push_back(widget->objectName().toStdString());
     }
     widget = widget->nextInFocusChain();
-  } while (widget != form.Memo1 && order.size() < 20);
+  } while (widget != memo && order.size() < 20);
   EXPECT_EQ(order, (Lines{"Memo1", "Button3", "Button2", "Button1", "RadioButton1", "RadioButton2"}));
 }
 
-TEST_F(LayoutTest, GroupBoxTitleSitsOnTheFramesTopLine) {
-  AddPad();
+// How many pixels of `button`'s face, inside its frame, are exactly `color`,
+// drawn with its caption as `caption` and without antialiasing, so a
+// caption's strokes come out in the pen's colour itself.
+int FacePixelsOf(QPushButton& button, const QString& caption, const QColor& color) {
+  const QString text = button.text();
+  const QFont font = button.font();
+  QFont sharp = font;
+  sharp.setStyleStrategy(QFont::NoAntialias);
+  button.setFont(sharp);
+  button.setText(caption);
+  QImage image = button.grab().toImage();
+  button.setText(text);
+  button.setFont(font);
+  image = image.copy(image.rect().adjusted(3, 3, -3, -3));
+  int count = 0;
+  for (int y = 0; y < image.height(); ++y) {
+    for (int x = 0; x < image.width(); ++x) {
+      if (image.pixelColor(x, y) == color) ++count;
+    }
+  }
+  return count;
+}
+
+TEST_F(LayoutTest, SetCaptionsAreDrawnInSilverAndBindInBlack) {
   Start();
-  app::ClassicGroupBox* box = Form1().GroupBox2;
-  const QImage image = box->grab().toImage();
-  const int line = QFontMetrics(box->font()).height() / 2 - 1;  // the frame's top line
-  const int title_end = 8 + QFontMetrics(box->font()).horizontalAdvance(box->title());
+  struct Caption {
+    const char* name;
+    QColor color;
+  };
+  for (const Caption& c : {Caption{"Button2", clSilver}, Caption{"Button3", clSilver}, Caption{"Button1", clWindowText}}) {
+    SCOPED_TRACE(c.name);
+    auto& button = Control<QPushButton>(c.name);
+    ASSERT_TRUE(button.isEnabled());
+    // The strokes of the caption are in its colour; without a caption the
+    // face has none of it.
+    EXPECT_GT(FacePixelsOf(button, button.text(), c.color), 20);
+    EXPECT_EQ(FacePixelsOf(button, QString(), c.color), 0);
+  }
+}
+
+TEST_F(LayoutTest, GroupBoxTitleSitsOnTheFramesTopLine) {
+  Start();
+  auto& box = Control<app::ClassicGroupBox>("GroupBox2");
+  const QImage image = box.grab().toImage();
+  const int line = QFontMetrics(box.font()).height() / 2 - 1;  // the frame's top line
+  const int title_end = 8 + QFontMetrics(box.font()).horizontalAdvance(box.title());
   // The etched line runs left of the title and right of it, not through it.
   EXPECT_EQ(image.pixelColor(3, line), clBtnShadow);
   EXPECT_EQ(image.pixelColor(3, line + 1), clBtnHighlight);
@@ -267,41 +307,42 @@ TEST_F(LayoutTest, GroupBoxTitleSitsOnTheFramesTopLine) {
 }
 
 TEST(PromptLayout, StripWithPromptAndCancelHint) {
-  app::TForm2 form;
+  app::CapturePrompt form;
   EXPECT_EQ(form.objectName(), "Form2");
   EXPECT_EQ(form.size(), QSize(219, 32));
   EXPECT_TRUE(form.windowFlags() & Qt::FramelessWindowHint);
   EXPECT_TRUE(form.windowFlags() & Qt::WindowStaysOnTopHint);
+  EXPECT_EQ(form.windowModality(), Qt::ApplicationModal);
   EXPECT_EQ(form.palette().color(QPalette::Window), clActiveBorder);
   EXPECT_TRUE(form.isHidden());
 
   struct Label {
-    QLabel* label;
     const char* name;
     QRect geometry;
     const char* text;
     int pixels;
     QColor color;
   };
-  for (const Label& l : {Label{form.StaticText1, "StaticText1", {8, 0, 32, 20}, "Text", 13, clWindowText},
-                         Label{form.Label1, "Label1", {54, 18, 106, 13}, "Press Esc to cancel", 11, clRed}}) {
+  for (const Label& l : {Label{"StaticText1", {8, 0, 32, 20}, "Text", 13, clWindowText},
+                         Label{"Label1", {54, 18, 106, 13}, "Press Esc to cancel", 11, clRed}}) {
     SCOPED_TRACE(l.name);
-    EXPECT_EQ(l.label->objectName().toStdString(), l.name);
-    EXPECT_EQ(l.label->geometry(), l.geometry);
-    EXPECT_EQ(l.label->text().toStdString(), l.text);
-    const QFontInfo info(l.label->font());
+    auto& label = Named<QLabel>(form, l.name);
+    EXPECT_EQ(label.geometry(), l.geometry);
+    EXPECT_EQ(label.text().toStdString(), l.text);
+    const QFontInfo info(label.font());
     EXPECT_EQ(info.family(), "Tahoma");
     EXPECT_EQ(info.pixelSize(), l.pixels);
     EXPECT_TRUE(info.bold());
-    EXPECT_EQ(l.label->palette().color(QPalette::WindowText), l.color);
+    EXPECT_EQ(label.palette().color(QPalette::WindowText), l.color);
   }
 
   // The prompt takes the width of its text.
-  form.SetPromptText("Please press a joystick button !");
-  EXPECT_EQ(form.StaticText1->text(), "Please press a joystick button !");
-  EXPECT_EQ(form.StaticText1->width(),
-            QFontMetrics(form.StaticText1->font()).horizontalAdvance("Please press a joystick button !"));
-  EXPECT_EQ(form.StaticText1->pos(), QPoint(8, 0));
+  form.Show("Please press a joystick button !");
+  auto& prompt = Named<QLabel>(form, "StaticText1");
+  EXPECT_EQ(prompt.text(), "Please press a joystick button !");
+  EXPECT_EQ(prompt.width(), QFontMetrics(prompt.font()).horizontalAdvance("Please press a joystick button !"));
+  EXPECT_EQ(prompt.pos(), QPoint(8, 0));
+  form.Hide();
 }
 
 TEST(SplashLayout, BlackBorderlessWindowSizedToItsPicture) {
@@ -319,15 +360,17 @@ TEST(SplashLayout, BlackBorderlessWindowSizedToItsPicture) {
   };
   for (const Case& c : {Case{"the program's picture", QString(), {328, 247}}, Case{"another size", other_path, {100, 50}}}) {
     SCOPED_TRACE(c.name);
-    auto form = c.picture.isEmpty() ? std::make_unique<app::TForm3>() : std::make_unique<app::TForm3>(c.picture);
+    auto form = c.picture.isEmpty() ? std::make_unique<app::SplashWindow>() : std::make_unique<app::SplashWindow>(c.picture);
     EXPECT_EQ(form->objectName(), "Form3");
     EXPECT_EQ(form->size(), c.size);
-    EXPECT_EQ(form->Image1->geometry(), QRect(QPoint(0, 0), c.size));
-    EXPECT_EQ(form->Image1->alignment(), Qt::AlignCenter);
+    auto& image = Named<QLabel>(*form, "Image1");
+    EXPECT_EQ(image.geometry(), QRect(QPoint(0, 0), c.size));
+    EXPECT_EQ(image.alignment(), Qt::AlignCenter);
+    EXPECT_FALSE(image.pixmap().isNull());
     EXPECT_TRUE(form->windowFlags() & Qt::FramelessWindowHint);
     EXPECT_EQ(form->palette().color(QPalette::Window), clBlack);
-    EXPECT_EQ(form->Timer1->interval(), 4000);
-    EXPECT_FALSE(form->Timer1->isActive());
+    EXPECT_EQ(form->Duration(), 4000);
+    EXPECT_FALSE(form->TimerRunning());
   }
 }
 

@@ -1,8 +1,10 @@
-// The main window at work: the "Bind"/"Unbind" toggle and the relay on
-// Timer1, the radio-sounds switch, the task monitor, the tray icon and menu.
+// The main window at work: the "Bind"/"Unbind" toggle and the relay timer,
+// the radio-sounds switch, the task monitor, the tray icon and its menu.
+#include <QAction>
 #include <QDesktopServices>
-#include <QDir>
-#include <QFile>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QRadioButton>
 #include <QScrollBar>
 #include <QTest>
 #include <QTextBlock>
@@ -18,11 +20,12 @@
 namespace pivrel::testing {
 namespace {
 
+using core::SessionTimer;
+
 class MainWindowTest : public AppTest {
  protected:
-  // The pad's button 3 bound to a key or mouse button.
+  // The controller's button 3 bound to a key or mouse button.
   void BindButton3To(const std::string& device, const std::string& code, bool sounds) {
-    pad_ = AddPad();
     StoreSettings({{"Jbutton", "03"},
                    {"Default device", device},
                    {device == "Mouse" ? "MouseButton" : "Keyboardkey", code},
@@ -31,123 +34,136 @@ class MainWindowTest : public AppTest {
   bool OutputHas(const std::string& entry) const {
     return std::find(output->begin(), output->end(), entry) != output->end();
   }
-  std::shared_ptr<platform::fake::DeviceScript> pad_;
 };
 
-// One click of the toggle and what it leaves behind.
-struct ToggleStep {
-  const char* caption;
-  int engine_on;
-  const char* label4;
-  bool timer_on;
-  const char* line_end;
+// Counts the showings of a window.
+class ShowCounter final : public QObject {
+ public:
+  explicit ShowCounter(QWidget& window) { window.installEventFilter(this); }
+  bool eventFilter(QObject*, QEvent* event) override {
+    if (event->type() == QEvent::Show) ++shown;
+    return false;
+  }
+  int shown = 0;
 };
 
 TEST_F(MainWindowTest, BindAndUnbindToggleTheRelay) {
-  AddPad();
   Start();
-  app::TForm1& form = Form1();
-  const ToggleStep steps[] = {
-      {"Unbind", 1, "1", true, "- Starting engine.."},
-      {"Bind", 0, "0", false, "- Engine stoped.."},
-      {"Unbind", 1, "1", true, "- Starting engine.."},
+  // One click of the toggle and what it leaves behind.
+  struct Step {
+    const char* caption;
+    bool bound;
+    const char* label4;
+    const char* line_end;
   };
-  for (const ToggleStep& step : steps) {
+  const Step steps[] = {
+      {"Unbind", true, "1", "- Starting engine.."},
+      {"Bind", false, "0", "- Engine stoped.."},
+      {"Unbind", true, "1", "- Starting engine.."},
+  };
+  QPushButton& toggle = Control<QPushButton>("Button1");
+  for (const Step& step : steps) {
     SCOPED_TRACE(step.caption);
     const std::string before = app::CurrentTimeText();
-    form.Button1->click();
+    toggle.click();
     const std::string after = app::CurrentTimeText();
-    EXPECT_EQ(form.Button1->text().toStdString(), step.caption);
-    EXPECT_EQ(program_->State().EngineOn, step.engine_on);
-    EXPECT_EQ(form.Label4->text().toStdString(), step.label4);
-    EXPECT_EQ(form.Timer1->isActive(), step.timer_on);
-    EXPECT_EQ(form.Timer1->interval(), 33);
+    EXPECT_EQ(toggle.text().toStdString(), step.caption);
+    EXPECT_EQ(Program().Session().Bound(), step.bound);
+    EXPECT_EQ(Control<QLabel>("Label4").text().toStdString(), step.label4);
+    EXPECT_EQ(Program().Timers().Running(SessionTimer::Relay), step.bound);
+    EXPECT_EQ(Program().Timers().Interval(SessionTimer::Relay), 33);
     // "* " + the time in the user's format + the message, no blank between.
     const std::string line = MemoLines().back();
     EXPECT_TRUE(line == "* " + before + step.line_end || line == "* " + after + step.line_end) << line;
     EXPECT_TRUE(std::regex_match(line, std::regex(R"(\* \d\d:\d\d:\d\d- .*)"))) << line;
   }
   // The toggle leaves the capture timers alone.
-  EXPECT_FALSE(form.SetTimer1->isActive());
-  EXPECT_FALSE(form.SetTimer2->isActive());
+  EXPECT_FALSE(Program().Timers().Running(SessionTimer::ControllerCapture));
+  EXPECT_FALSE(Program().Timers().Running(SessionTimer::KeyCapture));
 }
 
-TEST_F(MainWindowTest, RelayRunsOnTimer1) {
-  struct Binding {
+TEST_F(MainWindowTest, TheRelayTimerPressesAndReleasesTheBoundKeyOrMouseButton) {
+  struct Case {
     const char* device;
     const char* code;
     Lines emitted;  // press, then release
   };
-  const Binding bindings[] = {
-      {"Keyboard", "0x1d", {"key 11 1d 0", "key 11 1d 2"}},  // left Ctrl
-      {"Mouse", "1", {"mouse 8 0", "mouse 10 0"}},            // right button
-      {"Mouse", "4", {"mouse 80 2", "mouse 100 2"}},          // second extra button
+  const Case cases[] = {
+      {"Keyboard", "0x1d", {"press key 1d", "release key 1d"}},  // left Ctrl
+      {"Mouse", "1", {"press mouse 1", "release mouse 1"}},      // right button
+      {"Mouse", "4", {"press mouse 4", "release mouse 4"}},      // second extra button
   };
-  for (const Binding& b : bindings) {
-    SCOPED_TRACE(std::string(b.device) + " " + b.code);
-    TearDown();
-    SetUp();
-    devices.controllers.clear();
-    output->clear();
-    BindButton3To(b.device, b.code, false);
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(c.device) + " " + c.code);
+    Reset();
+    BindButton3To(c.device, c.code, false);
     Start();
-    Form1().Button1->click();
-    pad_->Hold({3});
-    ASSERT_TRUE(WaitFor([&] { return OutputHas(b.emitted[0]); }));
-    QTest::qWait(100);  // held: later ticks emit nothing more
-    EXPECT_EQ(*output, Lines{b.emitted[0]});
-    pad_->Hold({});
-    ASSERT_TRUE(WaitFor([&] { return OutputHas(b.emitted[1]); }));
-    EXPECT_EQ(*output, b.emitted);
+    Control<QPushButton>("Button1").click();
+    Pad().Hold({3});
+    ASSERT_TRUE(WaitFor([&] { return OutputHas(c.emitted[0]); }));
+    const int reads = Pad().reads;
+    QTest::qWait(100);  // held: later ticks send nothing more
+    EXPECT_GT(Pad().reads, reads);
+    EXPECT_EQ(*output, Lines{c.emitted[0]});
+    Pad().Hold({});
+    ASSERT_TRUE(WaitFor([&] { return OutputHas(c.emitted[1]); }));
+    EXPECT_EQ(*output, c.emitted);
   }
 }
 
 TEST_F(MainWindowTest, UnbindWhileHeldReleasesAtOnce) {
   BindButton3To("Keyboard", "0x1d", true);
   Start();
-  Form1().Button1->click();
-  pad_->Hold({3});
-  ASSERT_TRUE(WaitFor([&] { return OutputHas("key 11 1d 0"); }));
-  Form1().Button1->click();  // "Unbind", button still held
-  EXPECT_EQ(*output, (Lines{"sound mikestart.wav", "key 11 1d 0", "sound mikestop.wav", "key 11 1d 2"}));
-  EXPECT_FALSE(Form1().Engine().BoundHeld());
+  QPushButton& toggle = Control<QPushButton>("Button1");
+  toggle.click();
+  Pad().Hold({3});
+  ASSERT_TRUE(WaitFor([&] { return OutputHas("press key 1d"); }));
+  toggle.click();  // "Unbind", button still held
+  EXPECT_EQ(*output, (Lines{"sound mikestart.wav", "press key 1d", "sound mikestop.wav", "release key 1d"}));
+  EXPECT_FALSE(Program().Session().RelayHeld());
   // Nothing more while unbound, although the button stays down.
   QTest::qWait(150);
   EXPECT_EQ(output->size(), 4u);
 }
 
-TEST_F(MainWindowTest, RadioButtonsRunTheirHandlersOnlyWhenTheyBecomeChecked) {
+TEST_F(MainWindowTest, RadioButtonsChooseOnlyWhenTheyBecomeChecked) {
   StoreSettings({{"Sound", "true"}});
-  AddPad();
   StartWithQuickSplash();
-  app::TForm1& form = Form1();
-  // Checked by the load: its handler ran and wrote "Sound" back.
-  EXPECT_TRUE(form.RadioButton1->isChecked());
-  EXPECT_FALSE(form.RadioButton2->isChecked());
-  EXPECT_EQ(program_->State().SoundOn, 1);
-  form.show();
-  ASSERT_TRUE(QTest::qWaitForWindowExposed(&form));
+  QRadioButton& enable = Control<QRadioButton>("RadioButton1");
+  QRadioButton& disable = Control<QRadioButton>("RadioButton2");
+  // Checked by the load, which wrote "Sound" back once.
+  EXPECT_TRUE(enable.isChecked());
+  EXPECT_FALSE(disable.isChecked());
+  EXPECT_TRUE(Program().Session().SoundsOn());
+  using Stores = std::vector<std::pair<std::string, std::string>>;
+  EXPECT_EQ(Settings().stores, (Stores{{"Sound", "true"}}));
+  Main().show();
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(&Main()));
 
   struct Click {
     const char* name;
     QRadioButton* button;
-    const char* stored_before;  // planted behind the program's back
-    int sound_on;
-    const char* stored_after;
+    bool sounds_on;
+    const char* stored;  // nothing: no store
   };
   const Click clicks[] = {
-      {"Disable", form.RadioButton2, "true", 0, "false"},
-      {"Disable again: nothing", form.RadioButton2, "planted", 0, "planted"},
-      {"Enable", form.RadioButton1, "false", 1, "true"},
-      {"Enable again: nothing", form.RadioButton1, "planted", 1, "planted"},
+      {"Disable", &disable, false, "false"},
+      {"Disable again: nothing", &disable, false, nullptr},
+      {"Enable", &enable, true, "true"},
+      {"Enable again: nothing", &enable, true, nullptr},
   };
   for (const Click& c : clicks) {
     SCOPED_TRACE(c.name);
-    StoreSettings({{"Sound", c.stored_before}});
+    const std::size_t stores_before = Settings().stores.size();
     QTest::mouseClick(c.button, Qt::LeftButton, {}, QPoint(6, c.button->height() / 2));
     EXPECT_TRUE(c.button->isChecked());
-    EXPECT_EQ(program_->State().SoundOn, c.sound_on);
-    EXPECT_EQ(StoredSetting("Sound"), c.stored_after);
+    EXPECT_EQ(Program().Session().SoundsOn(), c.sounds_on);
+    if (c.stored != nullptr) {
+      ASSERT_EQ(Settings().stores.size(), stores_before + 1);
+      EXPECT_EQ(Settings().stores.back(), (std::pair<std::string, std::string>{"Sound", c.stored}));
+    } else {
+      EXPECT_EQ(Settings().stores.size(), stores_before);
+    }
   }
   EXPECT_TRUE(boxes.shown.empty());
 }
@@ -155,68 +171,59 @@ TEST_F(MainWindowTest, RadioButtonsRunTheirHandlersOnlyWhenTheyBecomeChecked) {
 TEST_F(MainWindowTest, LoadChecksDisableForAnyOtherSoundText) {
   for (const char* text : {"TRUE", "1", ""}) {
     SCOPED_TRACE(text);
-    TearDown();
-    SetUp();
+    Reset();
     if (*text != '\0') StoreSettings({{"Sound", text}});
     Start();
-    EXPECT_TRUE(Form1().RadioButton2->isChecked());
-    EXPECT_FALSE(Form1().RadioButton1->isChecked());
-    EXPECT_EQ(program_->State().SoundOn, 0);
+    EXPECT_TRUE(Control<QRadioButton>("RadioButton2").isChecked());
+    EXPECT_FALSE(Control<QRadioButton>("RadioButton1").isChecked());
+    EXPECT_FALSE(Program().Session().SoundsOn());
     EXPECT_EQ(StoredSetting("Sound"), "false");
   }
 }
 
-TEST_F(MainWindowTest, AFailingHandlerIsShownAndTheProgramGoesOn) {
-  AddPad();
+TEST_F(MainWindowTest, AFailedStoreIsShownAndTheProgramGoesOn) {
   Start();
-  // The settings folder becomes unusable: a file stands where it was.
-  const QString folder = SettingsFolder() + "/Zeq Software";
-  ASSERT_TRUE(QDir(folder).removeRecursively());
-  QFile blocker(folder);
-  ASSERT_TRUE(blocker.open(QIODevice::WriteOnly));
-  blocker.close();
-
-  Form1().RadioButton1->setChecked(true);
+  Settings().refused = {"Sound"};
+  Control<QRadioButton>("RadioButton1").setChecked(true);
   ASSERT_EQ(boxes.shown.size(), 1u);
   EXPECT_EQ(boxes.shown[0].caption, "pivrel");
   EXPECT_EQ(boxes.shown[0].text, "Failed to set data for 'Sound'");  // "'" sorts before "."
-  EXPECT_EQ(program_->State().SoundOn, 1);  // the switch works for the rest of the run
+  EXPECT_TRUE(Program().Session().SoundsOn());  // the switch works for the rest of the run
   // And the program goes on.
-  Form1().Button1->click();
-  EXPECT_EQ(Form1().Button1->text(), "Unbind");
-  EXPECT_FALSE(Form1().Closed());
+  QPushButton& toggle = Control<QPushButton>("Button1");
+  toggle.click();
+  EXPECT_EQ(toggle.text(), "Unbind");
+  EXPECT_FALSE(Main().Closed());
 }
 
 TEST_F(MainWindowTest, TaskMonitorKeepsTheNewestTenThousandLinesInView) {
-  AddPad();
   StartWithQuickSplash();
-  app::TForm1& form = Form1();
-  form.show();
-  ASSERT_TRUE(QTest::qWaitForWindowExposed(&form));
-  form.Memo1->clear();
+  Main().show();
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(&Main()));
+  QPlainTextEdit& memo = Control<QPlainTextEdit>("Memo1");
+  memo.clear();
   constexpr int kAppended = 10005;
-  for (int i = 0; i < kAppended; ++i) form.AppendLogLine("line " + std::to_string(i));
+  for (int i = 0; i < kAppended; ++i) Main().AppendLine("line " + std::to_string(i));
   QApplication::processEvents();
 
   const Lines lines = MemoLines();
   ASSERT_EQ(lines.size(), 10000u);
   EXPECT_EQ(lines.front(), "line 5");  // the five oldest are gone
   EXPECT_EQ(lines.back(), "line 10004");
-  QScrollBar* bar = form.Memo1->verticalScrollBar();
+  QScrollBar* bar = memo.verticalScrollBar();
   EXPECT_GT(bar->maximum(), 0);
   EXPECT_EQ(bar->value(), bar->maximum());  // the newest line is in view
-  EXPECT_TRUE(form.Memo1->textCursor().atEnd());
+  EXPECT_TRUE(memo.textCursor().atEnd());
 }
 
 TEST_F(MainWindowTest, LongLinesWrapAndStayOneEntry) {
-  AddPad();
-  Start();
+  StartWithQuickSplash();
   const std::string long_line(200, 'w');
-  Form1().AppendLogLine(long_line);
+  Main().AppendLine(long_line);
   EXPECT_EQ(MemoLines().back(), long_line);
-  const QTextBlock last = Form1().Memo1->document()->lastBlock();
-  Form1().show();  // wrapping is laid out for the visible width
-  ASSERT_TRUE(QTest::qWaitForWindowExposed(&Form1()));
+  const QTextBlock last = Control<QPlainTextEdit>("Memo1").document()->lastBlock();
+  Main().show();  // wrapping is laid out for the visible width
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(&Main()));
   EXPECT_GT(last.layout()->lineCount(), 1);
 }
 
@@ -262,37 +269,37 @@ TEST_F(MainWindowTest, TrayActivationRestoresOnlyOnDoubleClickOrAHostsSingleActi
   }
 
   // Through the icon itself (no StatusNotifier host here).
-  AddPad();
   StartWithQuickSplash();
-  app::TForm1& form = Form1();
-  int splash_showings = 0;
-  QObject::connect(program_->Form3()->Timer1, &QTimer::timeout, [&] { ++splash_showings; });
-  form.show();
-  ASSERT_EQ(splash_showings, 1);
+  QSystemTrayIcon& icon = Program().Tray().Icon();
+  // Before the window was ever shown nothing restores it.
+  emit icon.activated(QSystemTrayIcon::DoubleClick);
+  EXPECT_TRUE(Main().isHidden());
+  const ShowCounter splash(Program().Splash());
+  Main().show();
+  ASSERT_EQ(splash.shown, 1);
   for (const Case& c : cases) {
     if (c.status_notifier_host) continue;
     SCOPED_TRACE(c.reason);
-    form.hide();  // minimised into the tray
-    emit form.TrayIcon1->activated(c.reason);
-    EXPECT_EQ(form.isVisible(), c.restores);
+    Main().hide();  // minimised into the tray
+    emit icon.activated(c.reason);
+    EXPECT_EQ(Main().isVisible(), c.restores);
     if (c.restores) {
-      EXPECT_FALSE(form.isMinimized());
+      EXPECT_FALSE(Main().isMinimized());
     }
   }
-  EXPECT_EQ(splash_showings, 1);  // restoring never shows the splash again
+  EXPECT_EQ(splash.shown, 1);  // restoring never shows the splash again
 }
 
 TEST_F(MainWindowTest, MinimisingWithoutATrayHostKeepsTheWindow) {
-  AddPad();
   StartWithQuickSplash();
-  app::TForm1& form = Form1();
-  form.show();
-  ASSERT_TRUE(QTest::qWaitForWindowExposed(&form));
+  Main().show();
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(&Main()));
   ASSERT_FALSE(QSystemTrayIcon::isSystemTrayAvailable());
-  form.showMinimized();
+  EXPECT_FALSE(Program().Tray().Shown());
+  Main().showMinimized();
   QTest::qWait(50);
-  EXPECT_TRUE(form.isMinimized());
-  EXPECT_FALSE(form.isHidden());  // its taskbar button stays
+  EXPECT_TRUE(Main().isMinimized());
+  EXPECT_FALSE(Main().isHidden());  // its taskbar button stays
 }
 
 // Records the addresses the desktop is asked to open.
@@ -307,14 +314,14 @@ class UrlRecorder final : public QObject {
 TEST_F(MainWindowTest, MenuItemsOpenTheMakersAddresses) {
   UrlRecorder recorder;
   for (const char* scheme : {"https", "http", "mailto"}) QDesktopServices::setUrlHandler(scheme, &recorder, "Open");
-  AddPad();
   Start();
-  Form1().Visitus1->trigger();
-  Form1().Info1->trigger();
+  for (QAction* action : Program().Tray().Menu().actions()) {
+    if (action->objectName() == u"Visitus1" || action->objectName() == u"Info1") action->trigger();
+  }
   for (const char* scheme : {"https", "http", "mailto"}) QDesktopServices::unsetUrlHandler(scheme);
   EXPECT_EQ(recorder.opened, (Lines{"https://pivrel.example.org", "mailto:bugs@pivrel.example.org"}));
   EXPECT_STREQ(app::kWebAddress, "pivrel.example.org");  // kept as a host name alone
-  EXPECT_FALSE(Form1().Closed());
+  EXPECT_FALSE(Main().Closed());
 }
 
 }  // namespace

@@ -1,4 +1,5 @@
 // The prompt and splash windows: placement, the splash's own timer, keys.
+#include <QApplication>
 #include <QElapsedTimer>
 #include <QGuiApplication>
 #include <QKeyEvent>
@@ -7,8 +8,8 @@
 
 #include <gtest/gtest.h>
 
-#include "app/Unit2.h"
-#include "app/Unit3.h"
+#include "app/CapturePrompt.h"
+#include "app/SplashWindow.h"
 
 namespace pivrel::app {
 namespace {
@@ -20,8 +21,8 @@ QPoint ExpectedCentre(const QSize& size) {
 }
 
 TEST(SecondaryWindows, CentredOnTheFirstShowingOnlyThenKeepTheirPlace) {
-  TForm2 prompt;
-  TForm3 splash;
+  CapturePrompt prompt;
+  SplashWindow splash;
   for (QWidget* window : {static_cast<QWidget*>(&prompt), static_cast<QWidget*>(&splash)}) {
     SCOPED_TRACE(window->objectName().toStdString());
     window->move(3, 4);  // wherever it was created
@@ -36,33 +37,50 @@ TEST(SecondaryWindows, CentredOnTheFirstShowingOnlyThenKeepTheirPlace) {
 }
 
 TEST(SecondaryWindows, SplashClosesItselfFourSecondsAfterItIsShown) {
-  TForm3 splash;
+  SplashWindow splash;
   // Time spent before the showing does not count.
   QTest::qWait(300);
   QElapsedTimer elapsed;
   elapsed.start();
-  splash.exec();  // returns when the splash has closed itself
+  splash.ShowUntilDone();  // returns when the splash has closed itself
   const qint64 took = elapsed.elapsed();
   EXPECT_GE(took, 4000);
   EXPECT_LT(took, 5500);
   EXPECT_FALSE(splash.isVisible());
-  EXPECT_FALSE(splash.Timer1->isActive());  // ticks once per showing
+  EXPECT_FALSE(splash.TimerRunning());  // ticks once per showing
 }
 
 TEST(SecondaryWindows, KeysNeverCloseThePromptOrTheSplashByThemselves) {
-  TForm2 prompt;
-  std::vector<int> keys;
-  prompt.OnKeyDown = [&keys](QKeyEvent& event) { keys.push_back(event.key()); };
-  TForm3 splash;
-  prompt.show();
+  CapturePrompt prompt;
+  int escapes = 0;
+  prompt.on_escape = [&escapes] { ++escapes; };
+  SplashWindow splash;
+  prompt.Show("Please press a joystick button !");
   splash.show();
   for (QWidget* window : {static_cast<QWidget*>(&prompt), static_cast<QWidget*>(&splash)}) {
     QTest::keyClick(window, Qt::Key_Escape);
     QTest::keyClick(window, Qt::Key_Return);
+    QTest::keyClick(window, Qt::Key_A);
     EXPECT_TRUE(window->isVisible()) << window->objectName().toStdString();
   }
-  // The prompt hands its keys to the capture's handler.
-  EXPECT_EQ(keys, (std::vector<int>{Qt::Key_Escape, Qt::Key_Return}));
+  // The prompt hands Esc, and only Esc, to whoever handles it.
+  EXPECT_EQ(escapes, 1);
+  prompt.Hide();
+  EXPECT_FALSE(prompt.isVisible());
+}
+
+TEST(SecondaryWindows, ThePromptIsApplicationModalAndANewTextReplacesTheOld) {
+  CapturePrompt prompt;
+  EXPECT_EQ(prompt.windowModality(), Qt::ApplicationModal);
+  prompt.Show("Please press a joystick button !");
+  EXPECT_EQ(QApplication::activeModalWidget(), &prompt);
+  const QPoint placed = prompt.pos();
+  prompt.Show("         Please press a key !");  // while it is up: only the text
+  EXPECT_EQ(prompt.Text(), "         Please press a key !");
+  EXPECT_EQ(prompt.pos(), placed);
+  EXPECT_TRUE(prompt.isVisible());
+  prompt.Hide();
+  EXPECT_EQ(QApplication::activeModalWidget(), nullptr);
 }
 
 }  // namespace

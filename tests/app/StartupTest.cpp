@@ -1,11 +1,12 @@
 // Start-up and shutdown of a run: the order of settings, devices and
-// windows, the close sequence, the end of a run while a modal window is up,
+// windows, the close sequence, the end of a run (tray Exit or a quit signal)
+// while a modal window or a start-up box is up, a damaged settings file,
 // failures during start-up, and quit signals.
 #include <QApplication>
-#include <QDir>
 #include <QElapsedTimer>
-#include <QFile>
 #include <QMessageBox>
+#include <QPushButton>
+#include <QRadioButton>
 #include <QTest>
 #include <QTimer>
 
@@ -14,33 +15,49 @@
 #include <csignal>
 
 #include "AppTestSupport.h"
-#include "relay/AppState.h"
+#include "core/Messages.h"
 
 namespace pivrel::testing {
 namespace {
 
-QByteArray ReadFile(const QString& path) {
-  QFile file(path);
-  return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray("<unreadable>");
-}
+using core::SessionTimer;
+using Status = core::SettingsLoad::Status;
+using Stores = std::vector<std::pair<std::string, std::string>>;
+
+constexpr SessionTimer kAllTimers[] = {SessionTimer::Relay, SessionTimer::ControllerCapture, SessionTimer::KeyCapture};
+
+// Runs `on_start` as the devices are brought up, then brings them up.
+class WatchedInput final : public core::InputDevices {
+ public:
+  WatchedInput(std::unique_ptr<core::InputDevices> inner, std::function<void()> on_start)
+      : inner_(std::move(inner)), on_start_(std::move(on_start)) {}
+  core::StartedDevices Start() override {
+    on_start_();
+    return inner_->Start();
+  }
+
+ private:
+  std::unique_ptr<core::InputDevices> inner_;
+  std::function<void()> on_start_;
+};
 
 class StartupTest : public AppTest {
  protected:
   void BindButton3ToLeftCtrl() {
-    pad_ = AddPad();
     StoreSettings({{"Jbutton", "03"}, {"Default device", "Keyboard"}, {"Keyboardkey", "0x1d"}, {"Sound", "false"}});
   }
   // Binds and presses button 3 until the key went down.
   void HoldBoundButton() {
-    Form1().Button1->click();
-    pad_->Hold({3});
-    ASSERT_TRUE(WaitFor([&] { return Form1().Engine().BoundHeld(); }));
+    Control<QPushButton>("Button1").click();
+    Pad().Hold({3});
+    ASSERT_TRUE(WaitFor([&] { return Program().Session().RelayHeld(); }));
   }
-  Lines JournalSince(std::size_t start) const {
-    const Lines& all = devices.journal->Entries();
-    return Lines(all.begin() + static_cast<std::ptrdiff_t>(std::min(start, all.size())), all.end());
+  bool AnyTimerRunning() {
+    for (SessionTimer timer : kAllTimers) {
+      if (Program().Timers().Running(timer)) return true;
+    }
+    return false;
   }
-  std::shared_ptr<platform::fake::DeviceScript> pad_;
 };
 
 TEST_F(StartupTest, SettingsAreAppliedBeforeTheDevicesStart) {
@@ -48,40 +65,66 @@ TEST_F(StartupTest, SettingsAreAppliedBeforeTheDevicesStart) {
   StoreSettings({{"Sound", "true"}});
   struct Seen {
     bool called = false;
-    std::uint8_t sound_on = 0;
-    std::uint8_t scan_code = 0;
-    std::string joy;
+    bool sounds_on = false;
+    bool target_is_left_ctrl = false;
+    std::optional<int> controller_button;
+    std::string key_label;
+    std::string button_label;
+    bool enable_checked = false;
+    Stores stores;
     int visible_windows = -1;
   } seen;
-  wrap_factory = [&seen, this](platform::InputRootFactory inner) {
-    return [&seen, this, inner](std::unique_ptr<platform::InputRoot>& root) {
-      seen = {true, program_->State().SoundOn, program_->State().Output.OutScanCode,
-              program_->State().BoundJoyButton, VisibleTopLevelWindows()};
-      return inner(root);
-    };
+  wrap_input = [&seen, this](std::unique_ptr<core::InputDevices> inner) {
+    return std::make_unique<WatchedInput>(std::move(inner), [&seen, this] {
+      const core::Session& session = Program().Session();
+      const auto target = session.CurrentBinding().Target();
+      const auto* key = target ? std::get_if<core::KeyboardKey>(&*target) : nullptr;
+      seen = {true,
+              session.SoundsOn(),
+              key != nullptr && key->code == 0x1d,
+              session.CurrentBinding().ControllerButton(),
+              Control<QLabel>("Label1").text().toStdString(),
+              Control<QLabel>("Label2").text().toStdString(),
+              Control<QRadioButton>("RadioButton1").isChecked(),
+              Settings().stores,
+              VisibleTopLevelWindows()};
+    });
   };
+  problems->AppendLine("- Sound: mikestart.wav not found");  // before the main window can show it
   Start();
   ASSERT_TRUE(seen.called);
-  EXPECT_EQ(seen.sound_on, 1);      // the radio button's handler ran
-  EXPECT_EQ(seen.scan_code, 0x1d);  // the binding was applied
-  EXPECT_EQ(seen.joy, "03");
+  EXPECT_TRUE(seen.sounds_on);
+  EXPECT_TRUE(seen.target_is_left_ctrl);  // the binding was applied
+  EXPECT_EQ(seen.controller_button, 3);
+  EXPECT_EQ(seen.key_label, "Key 0x1d");
+  EXPECT_EQ(seen.button_label, "Joy 03");
+  EXPECT_TRUE(seen.enable_checked);
+  EXPECT_EQ(seen.stores, (Stores{{"Sound", "true"}}));  // written back by the load
   EXPECT_EQ(seen.visible_windows, 0);
-  EXPECT_EQ(Form1().Label1->text(), "Key 0x1d");
-  EXPECT_EQ(Form1().Label2->text(), "Joy 03");
-  // The device lines, then the platform's own lines.
+
+  // The device lines, then the platform's own lines, then its problems.
   EXPECT_EQ(MemoLines(), (Lines{"*** Task Monitor ***", "- DirectInput initialized", "- Enum device created",
                                 "- DirectInput devices ready", "- Joystick data format setup",
-                                "- Setting cooperative level", "- 12 joystick buttons available", "- Output: recorder"}));
-  // Created, configured, nothing acquired; every window still hidden.
-  for (const std::string& entry : devices.journal->Entries()) EXPECT_EQ(entry.find("Acquire"), std::string::npos);
-  EXPECT_TRUE(Form1().isHidden());
-  EXPECT_TRUE(program_->Form2()->isHidden());
-  EXPECT_TRUE(program_->Form3()->isHidden());
+                                "- Setting cooperative level", "- 12 joystick buttons available", "- Output: recorder",
+                                "- Sound: mikestart.wav not found"}));
+  // A problem met from now on goes straight to the task monitor.
+  problems->AppendLine("- Sound: no output");
+  EXPECT_EQ(MemoLines().back(), "- Sound: no output");
+
+  // Brought up once, not read yet; every window still hidden.
+  EXPECT_EQ(Devices().starts, 1);
+  EXPECT_EQ(Pad().reads, 0);
+  EXPECT_FALSE(AnyTimerRunning());
+  EXPECT_TRUE(Main().isHidden());
+  EXPECT_TRUE(Program().Prompt().isHidden());
+  EXPECT_TRUE(Program().Splash().isHidden());
   EXPECT_TRUE(boxes.shown.empty());
-  EXPECT_TRUE(Form1().Button1->isEnabled());
+  EXPECT_TRUE(Control<QPushButton>("Button1").isEnabled());
+  EXPECT_TRUE(Program().Started());
 }
 
 TEST_F(StartupTest, WithoutAControllerTheBoxComesBeforeAnyWindowAndTheButtonsStayOff) {
+  Devices().controller_present = false;
   Start();
   ASSERT_EQ(boxes.shown.size(), 1u);
   EXPECT_EQ(boxes.shown[0].caption, "Pivrel");
@@ -89,82 +132,112 @@ TEST_F(StartupTest, WithoutAControllerTheBoxComesBeforeAnyWindowAndTheButtonsSta
   EXPECT_EQ(boxes.shown[0].visible_windows, 0);
   EXPECT_EQ(MemoLines(), (Lines{"*** Task Monitor ***", "- DirectInput initialized", "- Enum device created",
                                 "- Error: find a input device", "- Output: recorder"}));
-  for (QPushButton* button : {Form1().Button1, Form1().Button2, Form1().Button3}) {
-    EXPECT_FALSE(button->isEnabled()) << button->objectName().toStdString();
+  for (const char* name : {"Button1", "Button2", "Button3"}) {
+    EXPECT_FALSE(Control<QPushButton>(name).isEnabled()) << name;
   }
-  EXPECT_TRUE(program_->State().NoJoystick);
+  EXPECT_FALSE(Program().Session().ControllerPresent());
+}
+
+TEST_F(StartupTest, AnIncompletePlatformIsRefused) {
+  struct Case {
+    const char* missing;
+    std::function<void(app::ProgramPlatform&)> remove;
+  };
+  const Case cases[] = {
+      {"input", [](app::ProgramPlatform& p) { p.input.reset(); }},
+      {"output", [](app::ProgramPlatform& p) { p.output.reset(); }},
+      {"sound", [](app::ProgramPlatform& p) { p.sound.reset(); }},
+      {"settings", [](app::ProgramPlatform& p) { p.settings.reset(); }},
+      {"problems", [](app::ProgramPlatform& p) { p.problems.reset(); }},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.missing);
+    app::ProgramPlatform platform;
+    platform.input = std::make_unique<platform::fake::ScriptedInputDevices>();
+    platform.output = std::make_unique<platform::fake::RecordingOutput>(output);
+    platform.sound = std::make_unique<platform::fake::RecordingSound>(output);
+    platform.settings = std::make_unique<platform::fake::MemorySettings>();
+    c.remove(platform);
+    EXPECT_THROW(app::ProgramRun(boxes, "pivrel", std::move(platform)), std::invalid_argument);
+  }
 }
 
 TEST_F(StartupTest, ClosingSwitchesTheRelayOffThenReleasesTheDevices) {
   struct Case {
     const char* name;
     bool relay_on;
-    std::function<void(app::TForm1&)> close;
+    std::function<void()> close;
   };
   const Case cases[] = {
-      {"close box, relay on", true, [](app::TForm1& form) { form.close(); }},
-      {"tray Exit, relay on", true, [](app::TForm1& form) { form.Exit1->trigger(); }},
-      {"tray Exit, relay off", false, [](app::TForm1& form) { form.Exit1->trigger(); }},
+      {"close box, relay on", true, [this] { Main().close(); }},
+      {"tray Exit, relay on", true, [this] { ExitFromTray(); }},
+      {"tray Exit, relay off", false, [this] { ExitFromTray(); }},
+      {"closed by the run, relay on", true, [this] { Program().Close(); }},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    TearDown();
-    SetUp();
-    devices.controllers.clear();
-    output->clear();
+    Reset();
     BindButton3ToLeftCtrl();
     Start();
+    const auto pad = Devices().controller;
+    const auto keyboard_and_mouse = Devices().keyboard_and_mouse;
     if (c.relay_on) HoldBoundButton();
     const std::size_t lines_before = MemoLines().size();
-    const std::size_t journal_start = devices.journal->Entries().size();
 
-    c.close(Form1());
+    c.close();
 
-    EXPECT_TRUE(Form1().Closed());
-    EXPECT_TRUE(program_->Terminating());
+    EXPECT_TRUE(Main().Closed());
+    EXPECT_TRUE(Program().Terminating());
     const Lines lines = MemoLines();
     if (c.relay_on) {
       ASSERT_EQ(lines.size(), lines_before + 1);
       EXPECT_TRUE(lines.back().ends_with("- Engine stoped..")) << lines.back();
-      EXPECT_EQ(Form1().Button1->text(), "Bind");
-      EXPECT_EQ(program_->State().EngineOn, 0);
-      EXPECT_EQ(output->back(), "key 11 1d 2");  // no key left down
+      EXPECT_EQ(Control<QPushButton>("Button1").text(), "Bind");
+      EXPECT_EQ(*output, (Lines{"press key 1d", "release key 1d"}));  // no key left down
     } else {
       EXPECT_EQ(lines.size(), lines_before);  // no line
+      EXPECT_EQ(*output, Lines{});
     }
-    for (QTimer* timer : {Form1().Timer1, Form1().SetTimer1, Form1().SetTimer2}) EXPECT_FALSE(timer->isActive());
-    EXPECT_EQ(JournalSince(journal_start), (Lines{"pad.Unacquire", "pad.Release", "keyboard.Unacquire",
-                                                  "keyboard.Release", "mouse.Unacquire", "mouse.Release"}));
-    EXPECT_TRUE(pad_->released);
+    EXPECT_FALSE(Program().Session().Bound());
+    EXPECT_FALSE(AnyTimerRunning());
+    EXPECT_TRUE(pad->released);
+    EXPECT_TRUE(keyboard_and_mouse->released);
+    // Nothing reads a released device.
+    const int reads = pad->reads;
+    QTest::qWait(100);
+    EXPECT_EQ(pad->reads, reads);
   }
 }
 
-TEST_F(StartupTest, ClosingAfterAStartWithoutAControllerTouchesNoDevice) {
+TEST_F(StartupTest, ClosingAfterAStartWithoutAControllerReleasesNothing) {
+  Devices().controller_present = false;
   Start();
-  const std::size_t journal_start = devices.journal->Entries().size();
-  Form1().Exit1->trigger();
-  EXPECT_TRUE(Form1().Closed());
-  EXPECT_EQ(JournalSince(journal_start), Lines{});
+  ExitFromTray();
+  EXPECT_TRUE(Main().Closed());
+  EXPECT_FALSE(KeyboardAndMouse().released);
+  EXPECT_EQ(KeyboardAndMouse().reads, 0);
 }
 
 TEST_F(StartupTest, SplashComesFirstAndTheMainWindowOnlyAfterIt) {
-  AddPad();
   StartWithQuickSplash(200);
   bool main_visible_during_splash = true;
+  bool splash_modal = false;
   bool splash_seen = false;
   QTimer probe;
   QObject::connect(&probe, &QTimer::timeout, [&] {
-    if (program_->Form3()->isVisible()) {
+    if (Program().Splash().isVisible()) {
       splash_seen = true;
-      main_visible_during_splash = Form1().isVisible();
+      main_visible_during_splash = Main().isVisible();
+      splash_modal = QApplication::activeModalWidget() == &Program().Splash();
     }
-    if (Form1().isVisible()) Form1().Exit1->trigger();
+    if (Main().isVisible()) ExitFromTray();
   });
   probe.start(20);
   RunWithWatchdog();
   EXPECT_TRUE(splash_seen);
+  EXPECT_TRUE(splash_modal);
   EXPECT_FALSE(main_visible_during_splash);
-  EXPECT_TRUE(Form1().ShownOnce());
+  EXPECT_TRUE(Main().ShownOnce());
 }
 
 TEST_F(StartupTest, ExitWhileAModalWindowIsUpEndsTheRunAtOnce) {
@@ -173,41 +246,42 @@ TEST_F(StartupTest, ExitWhileAModalWindowIsUpEndsTheRunAtOnce) {
     int splash_ms;
     // Puts a modal window up once the main window is on the screen (nothing
     // for the splash, which the run puts up itself).
-    std::function<void(app::Program&)> open;
+    std::function<void(app::ProgramRun&, QPushButton& set_button)> open;
+    // The modal window expected; null: a message box.
+    std::function<QWidget*(app::ProgramRun&)> expected;
   };
   const Case cases[] = {
-      {"splash", app::kSplashMilliseconds, nullptr},
-      {"prompt", 10,
-       [](app::Program& p) {
-         p.Form2()->SetPromptText("Please press a joystick button !");
-         QTimer::singleShot(0, p.Form2(), [&p] { p.Form2()->exec(); });
-       }},
+      {"splash", app::kSplashMilliseconds, nullptr, [](app::ProgramRun& p) { return &p.Splash(); }},
+      {"capture prompt", 10, [](app::ProgramRun&, QPushButton& set_button) { set_button.click(); },
+       [](app::ProgramRun& p) { return &p.Prompt(); }},
       {"message box", 10,
-       [](app::Program& p) {
-         QTimer::singleShot(0, p.Form1(), [] { QMessageBox::critical(nullptr, "Pivrel", "Joystick not found."); });
-       }},
+       [](app::ProgramRun& p, QPushButton&) {
+         QTimer::singleShot(0, &p.Main(), [] { QMessageBox::critical(nullptr, "Pivrel", "Joystick not found."); });
+       },
+       nullptr},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    TearDown();
-    SetUp();
-    devices.controllers.clear();
-    auto pad = AddPad();
+    Reset();
     StartWithQuickSplash(c.splash_ms);
-    app::Program& program = *program_;
+    const auto pad = Devices().controller;
+    app::ProgramRun& program = Program();
+    QPushButton& set_button = Control<QPushButton>("Button2");
     bool opened = false;
-    bool exited = false;
+    QWidget* exited_over = nullptr;
+    bool over_a_message_box = false;
     QTimer probe;
     QObject::connect(&probe, &QTimer::timeout, [&] {
-      if (c.open && !opened && program.Form1()->ShownOnce()) {
+      if (c.open && !opened && program.Main().ShownOnce()) {
         opened = true;
-        c.open(program);
+        c.open(program, set_button);
         return;
       }
       QWidget* modal = QApplication::activeModalWidget();
-      if (!exited && modal != nullptr && modal->isVisible()) {
-        exited = true;
-        program.Form1()->Exit1->trigger();
+      if (exited_over == nullptr && modal != nullptr && modal->isVisible()) {
+        exited_over = modal;
+        over_a_message_box = qobject_cast<QMessageBox*>(modal) != nullptr;
+        ExitFromTray();
       }
     });
     probe.start(20);
@@ -215,104 +289,202 @@ TEST_F(StartupTest, ExitWhileAModalWindowIsUpEndsTheRunAtOnce) {
     elapsed.start();
     RunWithWatchdog();
     probe.stop();
-    ASSERT_TRUE(exited);
+    ASSERT_NE(exited_over, nullptr);
+    if (c.expected) {
+      EXPECT_EQ(exited_over, c.expected(program));
+    } else {
+      EXPECT_TRUE(over_a_message_box);  // gone by now: only compared while it was up
+    }
     EXPECT_LT(elapsed.elapsed(), 3000);  // not waiting for the splash's 4 s
     EXPECT_EQ(QApplication::activeModalWidget(), nullptr);
-    EXPECT_FALSE(program.Form2()->isVisible());
-    EXPECT_FALSE(program.Form3()->isVisible());
-    EXPECT_TRUE(program.Form1()->Closed());
+    EXPECT_FALSE(program.Prompt().isVisible());
+    EXPECT_FALSE(program.Splash().isVisible());
+    EXPECT_TRUE(program.Main().Closed());
     EXPECT_TRUE(pad->released);  // the close sequence ran
     if (!c.open) {
-      EXPECT_FALSE(program.Form1()->ShownOnce());  // never put on the screen
+      EXPECT_FALSE(program.Main().ShownOnce());  // never put on the screen
     }
   }
+}
+
+TEST_F(StartupTest, AnEndWhileAStartUpBoxIsUpEndsTheStart) {
+  struct Case {
+    const char* name;
+    std::function<void()> prepare;
+    std::string box;
+    int device_starts;
+    Stores stores;  // what was stored by the end
+  };
+  const Case cases[] = {
+      {"unsupported key",
+       [this] { StoreSettings({{"Default device", "Keyboard"}, {"Keyboardkey", "0x54"}}); },
+       "This key isn\u00B4t supported yet !", 0, {}},
+      {"unsupported mouse button",
+       [this] { StoreSettings({{"Default device", "Mouse"}, {"MouseButton", "7"}}); },
+       "This Key isn\u00B4t supported yet !", 0, {}},
+      {"damaged settings file", [this] { Settings().load_status = Status::Damaged; },
+       core::DamagedSettingsText("/memory/Pivrel.conf"), 0, {}},
+      {"no controller", [this] { Devices().controller_present = false; }, "Joystick not found.", 1,
+       {{"Sound", "false"}}},
+  };
+  // How the run is ended while the box is up.
+  struct End {
+    const char* name;
+    std::function<void()> end;
+    bool closes;  // runs the close sequence
+  };
+  const End ends[] = {
+      {"tray Exit", [this] { ExitFromTray(); }, true},
+      {"SIGTERM",
+       [this] {
+         std::raise(SIGTERM);
+         // The box's own loop delivers it.
+         EXPECT_TRUE(WaitFor([&] { return Program().Terminating(); }));
+       },
+       false},
+  };
+  for (const End& e : ends) {
+    for (const Case& c : cases) {
+      SCOPED_TRACE(std::string(e.name) + ", " + c.name);
+      Reset();
+      c.prepare();
+      boxes.on_show = e.end;
+      CreateRun();
+      EXPECT_FALSE(Program().Start());
+
+      ASSERT_EQ(boxes.shown.size(), 1u);  // no box after it
+      EXPECT_EQ(boxes.shown[0].caption, "Pivrel");
+      EXPECT_EQ(boxes.shown[0].text, c.box);
+      EXPECT_EQ(Settings().stores, c.stores);  // nothing written after the box
+      EXPECT_EQ(Devices().starts, c.device_starts);
+      EXPECT_FALSE(Program().Started());
+      EXPECT_TRUE(Program().Terminating());
+      EXPECT_EQ(Main().Closed(), e.closes);
+      EXPECT_FALSE(Main().ShownOnce());
+      EXPECT_EQ(VisibleTopLevelWindows(), 0);
+      EXPECT_FALSE(AnyTimerRunning());
+      // Its lines stop where the box came: no line about the missing controller.
+      const Lines lines = MemoLines();
+      EXPECT_EQ(std::find(lines.begin(), lines.end(), "- Error: find a input device"), lines.end());
+      EXPECT_EQ(std::find(lines.begin(), lines.end(), "- Output: recorder"), lines.end());
+    }
+  }
+}
+
+TEST_F(StartupTest, ADamagedSettingsFileIsLeftAloneAndTheRunUsesTheDefaults) {
+  StoreSettings({{"Jbutton", "03"}, {"Default device", "Keyboard"}, {"Keyboardkey", "0x1d"}, {"Sound", "true"}});
+  Settings().load_status = Status::Damaged;
+  Settings().location = "/home/a/.config/Zeq Software/Pivrel.conf";
+  Start();
+  ASSERT_EQ(boxes.shown.size(), 1u);
+  EXPECT_EQ(boxes.shown[0].caption, "Pivrel");
+  EXPECT_NE(boxes.shown[0].text.find("/home/a/.config/Zeq Software/Pivrel.conf"), std::string::npos)
+      << boxes.shown[0].text;
+  EXPECT_EQ(boxes.shown[0].visible_windows, 0);
+
+  // The defaults: nothing bound, no sounds.
+  EXPECT_EQ(Control<QLabel>("Label1").text(), "");
+  EXPECT_EQ(Control<QLabel>("Label2").text(), "");
+  EXPECT_TRUE(Control<QRadioButton>("RadioButton2").isChecked());
+  EXPECT_FALSE(Program().Session().SoundsOn());
+  EXPECT_FALSE(Program().Session().CurrentBinding().ControllerButton().has_value());
+  EXPECT_TRUE(Control<QPushButton>("Button1").isEnabled());
+
+  // Nothing is written, neither at the start nor by what the user changes.
+  Control<QRadioButton>("RadioButton1").setChecked(true);
+  EXPECT_TRUE(Program().Session().SoundsOn());
+  Control<QPushButton>("Button2").click();
+  ASSERT_TRUE(WaitFor([&] { return Program().Prompt().isVisible(); }));
+  Pad().Hold({5});
+  ASSERT_TRUE(WaitFor([&] { return !Program().Prompt().isVisible(); }));
+  EXPECT_EQ(Control<QLabel>("Label2").text(), "Joy 05");
+  EXPECT_EQ(Settings().stores, Stores{});
+  EXPECT_EQ(Settings().values.at("Sound"), "true");  // as it was
+  EXPECT_EQ(boxes.shown.size(), 1u);
 }
 
 TEST_F(StartupTest, AFailedStartShowsTheErrorAndReturnsZeroWithoutAWindow) {
   struct Case {
     const char* name;
-    std::map<std::string, std::string> settings;
+    std::function<void()> prepare;
     const char* text;
   };
   const Case cases[] = {
-      {"key code not a number", {{"Default device", "Keyboard"}, {"Keyboardkey", "zz"}}, "'zz' is not a valid integer value."},
-      {"mouse button not a number", {{"Default device", "Mouse"}, {"MouseButton", "1x"}}, "'1x' is not a valid integer value."},
-      {"value that is not text", {{"Sound", "a, b"}}, "Invalid data type for 'Sound'"},
+      {"key code not a number",
+       [this] { StoreSettings({{"Default device", "Keyboard"}, {"Keyboardkey", "zz"}}); },
+       "'zz' is not a valid integer value."},
+      {"mouse button not a number",
+       [this] { StoreSettings({{"Default device", "Mouse"}, {"MouseButton", "1x"}}); },
+       "'1x' is not a valid integer value."},
+      {"value that is not text",
+       [this] {
+         Settings().load_status = Status::NotText;
+         Settings().load_failed_value = "Sound";
+       },
+       "Invalid data type for 'Sound'"},
+      {"unreadable settings",
+       [this] {
+         Settings().load_status = Status::Unreadable;
+         Settings().load_failed_value = "Jbutton";
+       },
+       "Failed to get data for 'Jbutton'"},
+      {"\"Sound\" refused", [this] { Settings().refused = {"Sound"}; }, "Failed to set data for 'Sound'"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    TearDown();
-    SetUp();
-    boxes.shown.clear();
-    devices.journal->Clear();
-    AddPad();
-    // Written raw, as a damaged or foreign file would hold them.
-    QDir().mkpath(SettingsFolder() + "/Zeq Software");
-    QFile file(SettingsFolder() + "/Zeq Software/Pivrel.conf");
-    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
-    file.write("[General]\n");
-    for (const auto& [name, value] : c.settings) file.write((name + "=" + value + "\n").c_str());
-    file.close();
-    const QByteArray stored = ReadFile(file.fileName());
-
-    program_ = std::make_unique<app::Program>(boxes, "pivrel");
+    Reset();
+    c.prepare();
+    CreateRun();
     QObject guard;
     QTimer::singleShot(20000, &guard, [this] {
       ADD_FAILURE() << "the start did not fail";
-      program_->Terminate();
+      Program().Terminate();
     });
-    const int result = app::RunProject1(*program_, [this] {
-      app::PlatformServices services;
-      services.create_input_root = devices.Factory();
-      services.sink = std::make_unique<platform::fake::RecordingEventSink>(output);
-      services.sound = std::make_unique<platform::fake::RecordingSoundPlayer>(output);
-      services.window_feed = feed;
-      return services;
-    });
-    EXPECT_EQ(result, 0);
+    EXPECT_EQ(Program().Exec(), 0);
     ASSERT_EQ(boxes.shown.size(), 1u);
     EXPECT_EQ(boxes.shown[0].caption, "pivrel");
     EXPECT_EQ(boxes.shown[0].text, c.text);
     EXPECT_EQ(boxes.shown[0].visible_windows, 0);
-    EXPECT_EQ(program_->Form1(), nullptr);
+    EXPECT_FALSE(Program().Started());
+    EXPECT_FALSE(Main().ShownOnce());
     EXPECT_EQ(VisibleTopLevelWindows(), 0);
-    EXPECT_EQ(devices.journal->Entries(), Lines{});  // the devices were never started
-    EXPECT_EQ(ReadFile(file.fileName()), stored);  // nothing written
+    EXPECT_EQ(Devices().starts, 0);  // the devices were never started
+    EXPECT_EQ(Settings().stores, Stores{});  // nothing written
   }
 }
 
-TEST_F(StartupTest, QuitSignalsReleaseTheHeldKeyAndEndTheRunWithoutFormClose) {
+TEST_F(StartupTest, QuitSignalsReleaseTheHeldKeyAndEndTheRunWithoutTheCloseSequence) {
   for (int signal_number : {SIGTERM, SIGINT, SIGHUP}) {
     SCOPED_TRACE(signal_number);
-    TearDown();
-    SetUp();
-    devices.controllers.clear();
-    output->clear();
+    Reset();
     BindButton3ToLeftCtrl();
     StartWithQuickSplash();
+    const auto pad = Devices().controller;
+    QPushButton& bind = Control<QPushButton>("Button1");
     bool raised = false;
     QTimer probe;
     QObject::connect(&probe, &QTimer::timeout, [&] {
-      if (!Form1().ShownOnce() || raised) return;
-      if (!Form1().Timer1->isActive()) Form1().Button1->click();
-      pad_->Hold({3});
-      if (Form1().Engine().BoundHeld()) {
+      if (!Main().ShownOnce() || raised) return;
+      if (!Program().Session().Bound()) bind.click();
+      pad->Hold({3});
+      if (Program().Session().RelayHeld()) {
         raised = true;
         std::raise(signal_number);
       }
     });
     probe.start(20);
-    const std::size_t journal_start = devices.journal->Entries().size();
     RunWithWatchdog();  // ends through the signal
+    probe.stop();
     ASSERT_TRUE(raised);
-    EXPECT_EQ(output->back(), "key 11 1d 2");
-    EXPECT_FALSE(Form1().Engine().BoundHeld());
-    EXPECT_FALSE(Form1().Timer1->isActive());
-    EXPECT_FALSE(Form1().Closed());  // no FormClose: no line, devices left to the end of the run
-    EXPECT_FALSE(MemoLines().back().ends_with("- Engine stoped.."));
-    for (const std::string& entry : JournalSince(journal_start)) {
-      EXPECT_EQ(entry.find("Unacquire"), std::string::npos) << entry;
-    }
+    EXPECT_EQ(*output, (Lines{"press key 1d", "release key 1d"}));
+    EXPECT_FALSE(Program().Session().RelayHeld());
+    EXPECT_FALSE(Program().Timers().Running(SessionTimer::Relay));
+    EXPECT_FALSE(Main().Closed());  // no close sequence: no line, the devices kept to the end of the run
+    EXPECT_FALSE(MemoLines().back().ends_with("- Engine stoped..")) << MemoLines().back();
+    EXPECT_FALSE(pad->released);
+    run_.reset();
+    EXPECT_TRUE(pad->released);  // the end of the run lets go of them
+    EXPECT_EQ(output->size(), 2u);
   }
 }
 

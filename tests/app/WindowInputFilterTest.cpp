@@ -42,11 +42,10 @@ TEST_F(WindowInputFilterTest, MapsMouseButtonsToTheFeedsIndices) {
 }
 
 TEST_F(WindowInputFilterTest, ForwardsWhatTheWindowsReceiveOnce) {
-  AddPad();
   StartWithQuickSplash();
-  Form1().show();
-  ASSERT_TRUE(QTest::qWaitForWindowExposed(&Form1()));
-  QWindow* window = Form1().windowHandle();
+  Main().show();
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(&Main()));
+  QWindow* window = Main().windowHandle();
   ASSERT_NE(window, nullptr);
   feed->events.clear();
 
@@ -60,27 +59,28 @@ TEST_F(WindowInputFilterTest, ForwardsWhatTheWindowsReceiveOnce) {
   SendMouse(window, QEvent::MouseButtonPress, Qt::ExtraButton5);  // no such index
   // Delivered to a widget directly (as Qt passes events on): not again.
   QKeyEvent inner(QEvent::KeyPress, Qt::Key_B, Qt::NoModifier, 56, 0, 0, "b");
-  QApplication::sendEvent(Form1().Button1, &inner);
+  QApplication::sendEvent(&Control("Button1"), &inner);
 
   EXPECT_EQ(feed->events, (Lines{"key 38 down", "key 38 up", "mouse 1 down", "mouse 1 up", "mouse 4 down"}));
 }
 
 TEST_F(WindowInputFilterTest, ReportsWhenTheProgramLosesTheFocus) {
-  AddPad();
   StartWithQuickSplash();
-  Form1().show();
-  Form1().activateWindow();
-  ASSERT_TRUE(QTest::qWaitForWindowActive(&Form1()));
+  Main().show();
+  Main().activateWindow();
+  ASSERT_TRUE(QTest::qWaitForWindowActive(&Main()));
   feed->events.clear();
   // Focus moving between the program's windows is no loss.
-  program_->Form2()->show();
-  program_->Form2()->activateWindow();
-  ASSERT_TRUE(QTest::qWaitForWindowActive(program_->Form2()));
+  app::CapturePrompt& prompt = Program().Prompt();
+  prompt.Show("Please press a joystick button !");
+  prompt.activateWindow();
+  ASSERT_TRUE(QTest::qWaitForWindowActive(&prompt));
   EXPECT_EQ(feed->events, Lines{});
   // Another application takes the focus: Qt reports no focus window. (The
   // offscreen platform has no other application, so say it as Qt would.)
   emit qGuiApp->focusWindowChanged(nullptr);
   EXPECT_EQ(feed->events, Lines{"focus lost"});
+  prompt.Hide();
 }
 
 }  // namespace
