@@ -106,7 +106,8 @@ bool ProgramRun::Start() {
     case core::Session::StartResult::Outcome::Failed:
       // No window of the program stays up behind the error.
       session_.Close();
-      tray_.reset();
+      tray_->Retire();
+      tray_->Icon().hide();
       prompt_->hide();
       main_->hide();
       exceptions_.Show(start.failure);

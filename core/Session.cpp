@@ -206,7 +206,7 @@ bool Session::FinishKeyBinding(Binding::Applied applied, std::string_view unsupp
                                std::string_view value_name, const std::string& text) {
   if (applied == Binding::Applied::Unsupported) {
     ports_.view.ShowErrorBox(unsupported_text);
-    if (closed_) return false;  // closed while the box was up: write nothing more
+    if (Ended()) return false;  // ended while the box was up: write nothing more
   }
   for (const auto& [name, value] : {std::pair{setting::kTargetDevice, device}, std::pair{value_name, std::string_view(text)}}) {
     if (!Store(name, value)) {

@@ -214,7 +214,8 @@ TEST_F(CaptureWindowTest, AFailedStoreIsShownOnceAndEndsTheCapture) {
     const char* text;
   };
   const Case cases[] = {
-      {"controller button", "Button2", "Jbutton", [this] { Pad().Hold({4}); }, "Label2", "",
+      // The label shows the binding in force for the run, stored or not.
+      {"controller button", "Button2", "Jbutton", [this] { Pad().Hold({4}); }, "Label2", "Joy 04",
        "Failed to set data for 'Jbutton'"},
       {"key, its device", "Button3", "Default device",
        [this] { KeyboardAndMouse().HoldKeys({0x1d}); }, "Label1", "Key 0x1d",

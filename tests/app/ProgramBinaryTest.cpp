@@ -1,5 +1,8 @@
 // The real `pivrel` program, started offscreen with a configuration folder
-// of its own, ends cleanly with 0 however it is ended.
+// of its own, ends cleanly with 0 however it is ended: the shipped program
+// by signals, its test build (the same program with its test drivers) by
+// its timed "Exit".
+#include <QCoreApplication>
 #include <QDir>
 #include <QFile>
 #include <QProcess>
@@ -11,8 +14,8 @@
 #include <csignal>
 #include <functional>
 
-#ifndef PIVREL_BINARY
-#error "PIVREL_BINARY must name the program under test"
+#if !defined(PIVREL_BINARY) || !defined(PIVREL_TEST_BUILD)
+#error "PIVREL_BINARY and PIVREL_TEST_BUILD must name the program and its test build"
 #endif
 
 namespace pivrel::testing {
@@ -26,7 +29,7 @@ QByteArray ReadFile(const QString& path) {
 struct Case {
   const char* name;
   QByteArray settings;  // the file before the start; empty: none
-  const char* quit_after_ms;  // the test hook; null: ended by `signal_number`
+  const char* quit_after_ms;  // the test build's timed "Exit"; null: the program, ended by `signal_number`
   int signal_number;
   QByteArray settings_after;  // what the file holds at the end
 };
@@ -61,7 +64,7 @@ TEST(ProgramBinary, StartsAndEndsCleanly) {
     if (c.quit_after_ms != nullptr) env.insert("PIVREL_QUIT_AFTER_MS", c.quit_after_ms);
     pivrel.setProcessEnvironment(env);
     pivrel.setProcessChannelMode(QProcess::ForwardedChannels);
-    pivrel.start(PIVREL_BINARY, {});
+    pivrel.start(c.quit_after_ms != nullptr ? PIVREL_TEST_BUILD : PIVREL_BINARY, {});
     ASSERT_TRUE(pivrel.waitForStarted(10000));
 
     if (c.quit_after_ms == nullptr) {
@@ -79,3 +82,10 @@ TEST(ProgramBinary, StartsAndEndsCleanly) {
 
 }  // namespace
 }  // namespace pivrel::testing
+
+int main(int argc, char** argv) {
+  // QProcess and the waits need an event loop; no window is shown here.
+  QCoreApplication application(argc, argv);
+  ::testing::InitGoogleTest(&argc, argv);
+  return RUN_ALL_TESTS();
+}

@@ -281,6 +281,28 @@ TEST_F(TrayXEmbed, RealClicksRestoreTheWindowAndExitFromTheMenu) {
   EXPECT_EQ(run->WaitForExit(kStep), 0) << run->Error();
 }
 
+// ------------------------------------------------------ window destroyed --
+
+// Another X client destroys the main window (a window manager's kill, or
+// xdotool windowclose): the run ends as a close does, with 0, instead of
+// going on with no window and no way to end it but a signal.
+using WindowDestroyed = TraySession;
+
+TEST_F(WindowDestroyed, FromOutsideEndsTheRunAsACloseDoes) {
+  if (const std::string tool = MissingTool({"Xvfb", "dbus-daemon", "xdotool"}); !tool.empty()) {
+    GTEST_SKIP() << tool << " is not installed (scripts/bootstrap.sh installs it)";
+  }
+  StartServers();
+  auto run = StartPivrel();
+  ASSERT_TRUE(run->Do("wait main-shown", kStep)) << run->Error();
+  const auto windows = Xdotool({"search", "--onlyvisible", "--name", "^Pivrel 1\\.3\\.1$"});
+  ASSERT_TRUE(windows.has_value());
+  const QStringList ids = windows->split(u'\n', Qt::SkipEmptyParts);
+  ASSERT_EQ(ids.size(), 1) << Text(*windows);
+  ASSERT_TRUE(Xdotool({"windowclose", ids.front()}).has_value());
+  EXPECT_EQ(run->WaitForExit(kStep), 0) << run->Error();
+}
+
 // -------------------------------------------------------- StatusNotifier --
 
 // The host's side of the StatusNotifier protocol: the watcher that items
