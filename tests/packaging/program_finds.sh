@@ -10,6 +10,9 @@
 # its sounds in SHARE/pivrel/sounds, its themed icon in every packaged size,
 # and the fonts its layout names.
 source "$(dirname "${BASH_SOURCE[0]}")/../support/xvfb.sh"
+# The test build is a sanitizer build; libdbus keeps a buffer for the life of
+# the process, which its leak check must not count.
+program_finds_lsan_suppressions=$(cd "$(dirname "${BASH_SOURCE[0]}")/../app" && pwd)/lsan.supp
 
 program_finds() {
   local work=$1 cwd=$2 share=$3 program=$4 driver=$5
@@ -47,7 +50,7 @@ quit
 SCRIPT
   status=0
   (cd "$cwd" && env DISPLAY="$xvfb_display" QT_QPA_PLATFORM=xcb PIVREL_TEST_SCRIPT="$work/script" \
-    timeout 120 "$@" "$work/driver/pivrel") >"$work/run.log" 2>"$work/run.err" || status=$?
+    LSAN_OPTIONS="suppressions=$program_finds_lsan_suppressions" timeout 120 "$@" "$work/driver/pivrel") >"$work/run.log" 2>"$work/run.err" || status=$?
   kill "$xvfb_pid" 2>/dev/null || true
   wait "$xvfb_pid" 2>/dev/null || true
   if [[ $status -eq 0 ]]; then ok "the program ran and ended with 0 (${SECONDS} s in)"
