@@ -1,6 +1,7 @@
 #include "app/SplashWindow.h"
 
 #include <QKeyEvent>
+#include <QImage>
 #include <QPixmap>
 
 #include "app/ClassicLook.h"
@@ -13,12 +14,13 @@ SplashWindow::SplashWindow(const QString& picture, QWidget* parent)
   setAutoFillBackground(true);
   SetColor(*this, QPalette::Window, colors::clBlack);
 
-  auto* image = new QLabel(this);
-  image->setObjectName("Image1");
-  image->setAlignment(Qt::AlignCenter);
-  const QPixmap pixmap(picture);
-  image->setPixmap(pixmap);
-  image->setGeometry(0, 0, pixmap.width(), pixmap.height());
+  image_ = new QLabel(this);
+  image_->setObjectName("Image1");
+  image_->setAlignment(Qt::AlignCenter);
+  // Not through QPixmap(file), which would keep a copy in the pixmap cache.
+  const QPixmap pixmap = QPixmap::fromImage(QImage(picture));
+  image_->setPixmap(pixmap);
+  image_->setGeometry(0, 0, pixmap.width(), pixmap.height());
   setFixedSize(pixmap.size());
 
   timer_.setObjectName("Timer1");
@@ -29,6 +31,11 @@ SplashWindow::SplashWindow(const QString& picture, QWidget* parent)
     close();
     timer_.stop();
   });
+}
+
+void SplashWindow::ShowUntilDone() {
+  exec();
+  image_->clear();
 }
 
 void SplashWindow::setVisible(bool visible) {

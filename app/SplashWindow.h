@@ -20,8 +20,10 @@ class SplashWindow final : public QDialog {
   // The window takes the size of `picture` (328 x 247 for the program's own).
   explicit SplashWindow(const QString& picture = resources::SplashPicture(), QWidget* parent = nullptr);
 
-  // Shows the splash modally until it closes itself (or the program ends).
-  void ShowUntilDone() { exec(); }
+  // Shows the splash modally until it closes itself (or the program ends),
+  // then lets go of its picture: the splash is shown once per run, and the
+  // decoded picture would otherwise stay in memory for the whole run.
+  void ShowUntilDone();
   // The time it stays up; tests shorten it.
   void SetDuration(int milliseconds) { timer_.setInterval(milliseconds); }
   int Duration() const { return timer_.interval(); }
@@ -36,6 +38,7 @@ class SplashWindow final : public QDialog {
   void keyPressEvent(QKeyEvent* event) override;
 
  private:
+  QLabel* image_;
   QTimer timer_;
   CentredOnFirstShow centring_;
 };
