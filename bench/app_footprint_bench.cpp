@@ -306,9 +306,10 @@ class XWatch {
 
 // ---- /proc ----
 
-std::map<std::string, long> ReadStatus(pid_t pid) {
+// The "Name: number ..." lines of a /proc file, by name.
+std::map<std::string, long> ReadFields(const std::string& path) {
   std::map<std::string, long> values;
-  std::ifstream in("/proc/" + std::to_string(pid) + "/status");
+  std::ifstream in(path);
   for (std::string line; std::getline(in, line);) {
     const std::size_t colon = line.find(':');
     if (colon == std::string::npos) continue;
@@ -318,6 +319,8 @@ std::map<std::string, long> ReadStatus(pid_t pid) {
   }
   return values;
 }
+
+std::map<std::string, long> ReadStatus(pid_t pid) { return ReadFields("/proc/" + std::to_string(pid) + "/status"); }
 
 struct CpuSample {
   Clock::time_point at;
@@ -812,6 +815,15 @@ class Bench {
         "  memory %s: VmRSS %.1f MB (anonymous %.1f, files %.1f, shared %.1f), VmHWM %.1f MB;"
         " goal <= %.0f MB\n",
         when, mb("VmRSS"), mb("RssAnon"), mb("RssFile"), mb("RssShmem"), mb("VmHWM"), kGoalRssMb);
+    // The proportional share: what the program costs with the libraries it
+    // shares with other processes divided among them.
+    const auto rollup = ReadFields("/proc/" + std::to_string(pid) + "/smaps_rollup");
+    auto rollup_mb = [&](const char* key) {
+      auto it = rollup.find(key);
+      return it == rollup.end() ? NAN : static_cast<double>(it->second) / 1024.0;
+    };
+    std::printf("    PSS %.1f MB (anonymous %.1f, files %.1f)\n", rollup_mb("Pss"), rollup_mb("Pss_Anon"),
+                rollup_mb("Pss_File"));
     std::fflush(stdout);
   }
 

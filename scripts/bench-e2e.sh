@@ -1,5 +1,6 @@
 #!/usr/bin/env bash
-# Measures the real program's end-to-end latency on a real kernel (in the
+# Measures the program's end-to-end latency on a real kernel (its test
+# build, which a script switches on; in the
 # test VM unless /dev/uinput is usable here): a virtual gamepad's button
 # edge to the key edge Pivrel emits, over PRESSES presses (default 200),
 # then the same for the relay engine alone for comparison, then how punctual
@@ -12,7 +13,7 @@ presses=${1:-200}
 "$root/scripts/bootstrap.sh"
 build="$root/build/bench"
 cmake -S "$root" -B "$build" -DCMAKE_BUILD_TYPE=Release -DPIVREL_BUILD_TESTS=OFF >/dev/null
-cmake --build "$build" --parallel "$(nproc)" --target pivrel pivrel_e2e_latency_bench pivrel_kernel_latency_bench pivrel_qt_tick_bench
+cmake --build "$build" --parallel "$(nproc)" --target pivrel_scripted pivrel_e2e_latency_bench pivrel_kernel_latency_bench pivrel_qt_tick_bench
 echo "== the pivrel program"
 "$root/tests/vm/run-in-vm.sh" --timeout 900 -- "$build/bench/pivrel_e2e_latency_bench" "$presses"
 echo "== the relay engine alone"
