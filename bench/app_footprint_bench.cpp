@@ -90,11 +90,11 @@ constexpr const char* kPadName = "footprint bench gamepad";
 constexpr int kPadButton = BTN_SOUTH;    // joystick button 0 of the pad
 constexpr int kBoundKey = KEY_LEFTCTRL;  // DirectInput code 0x1d
 // Centre of "Bind" in the main window: Panel2 at (29,176) inside Panel1 at
-// (0,0), Button1 at (4,3) in it, 89 x 21 (app/Unit1.cpp's layout).
+// (0,0), Button1 at (4,3) in it, 89 x 21 (app/MainWindow.cpp's layout).
 constexpr int kBindX = 29 + 4 + 89 / 2;
 constexpr int kBindY = 176 + 3 + 21 / 2;
 
-// app/Unit3.h's kSplashMilliseconds: the splash's fixed time before the
+// app/SplashWindow.h's kSplashMilliseconds: the splash's fixed time before the
 // main window.
 constexpr int kSplashMs = 4000;
 

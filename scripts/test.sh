@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # Builds with warnings as errors under AddressSanitizer and
 # UndefinedBehaviorSanitizer and runs the whole test suite.
-# Extra arguments go to ctest (e.g. -R RelayEngine).
+# Extra arguments go to ctest (e.g. -R RelayTest).
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 "$root/scripts/bootstrap.sh"
