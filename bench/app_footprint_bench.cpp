@@ -76,7 +76,7 @@ namespace {
 
 namespace fs = std::filesystem;
 using pivrel::testing::ChildProcess;
-using pivrel::testing::ChildSpec;
+using pivrel::testing::ChildLaunch;
 using pivrel::testing::XServer;
 using Clock = std::chrono::steady_clock;  // CLOCK_MONOTONIC
 using std::chrono::milliseconds;
@@ -581,14 +581,14 @@ class Bench {
 
     watch_.Reset();
     Seen& seen = watch_.Windows();
-    ChildSpec spec;
-    spec.argv = {options_.binary};
-    spec.environment = std::move(env);
-    spec.stdout_to = ChildSpec::Stdout::File;
-    spec.stderr_to = ChildSpec::Stderr::AsStdout;
-    spec.log = log_;
-    spec.append_log = true;
-    auto launched = ChildProcess::Start(std::move(spec));
+    ChildLaunch launch;
+    launch.argv = {options_.binary};
+    launch.environment = std::move(env);
+    launch.stdout_to = ChildLaunch::Stdout::File;
+    launch.stderr_to = ChildLaunch::Stderr::AsStdout;
+    launch.log = log_;
+    launch.append_log = true;
+    auto launched = ChildProcess::Start(std::move(launch));
     if (!launched) throw Failure("cannot start " + options_.binary + ": " + launched.Failure().message);
     ChildProcess child = std::move(launched).Take();
     const auto started = child.StartedAt();

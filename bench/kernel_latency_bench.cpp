@@ -22,7 +22,6 @@
 #include "core/Relay.h"
 #include "platform/linux/EvdevController.h"
 #include "platform/linux/UinputOutput.h"
-#include "support/RelayTick.h"
 #include "support/VirtualDevice.h"
 
 namespace {
@@ -142,7 +141,7 @@ int main(int argc, char** argv) {
       SleepUntil(next_tick);
       const auto tick_start = Clock::now();
       tick_late_ms.push_back(std::chrono::duration<double, std::milli>(tick_start - next_tick).count());
-      testing::RelayTick(*controller, relay, kBoundButton, target, false);
+      relay.OnRead(controller->Read(), kBoundButton, target, false);
       // steady_clock is CLOCK_MONOTONIC, the clock of the evdev timestamps.
       const double tick_start_us =
           std::chrono::duration<double, std::micro>(tick_start.time_since_epoch()).count();

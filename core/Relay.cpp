@@ -16,6 +16,15 @@ void Relay::Evaluate(const ButtonSnapshot& buttons, std::optional<int> bound_but
   }
 }
 
+void Relay::OnRead(const ControllerRead& read, std::optional<int> bound_button,
+                   const std::optional<OutputTarget>& target, bool sounds) {
+  if (read.status == ControllerRead::Status::Buttons) {
+    Evaluate(read.buttons, bound_button, target, sounds);
+  } else if (read.gone) {
+    ReleaseHeld(sounds);
+  }
+}
+
 void Relay::ReleaseHeld(bool sounds) {
   if (!held_) return;
   const Press press = *held_;

@@ -22,6 +22,11 @@ class Relay {
   void Evaluate(const ButtonSnapshot& buttons, std::optional<int> bound_button,
                 const std::optional<OutputTarget>& target, bool sounds);
 
+  // One read of the controller: its buttons are evaluated; a controller that
+  // is gone for good never comes up again, so its press is let go now.
+  void OnRead(const ControllerRead& read, std::optional<int> bound_button, const std::optional<OutputTarget>& target,
+              bool sounds);
+
   // Releases at once what the outstanding press pressed, even when the
   // binding changed since; nothing when none is outstanding. No key is ever
   // left down: "Unbind", a capture, closing and a lost controller call it.

@@ -52,7 +52,6 @@ Session::StartResult Session::Start() {
   }
 
   devices_ = ports_.devices.Start();
-  devices_started_ = true;
   LogDeviceSearch(devices_.setup, view);
   if (!devices_.controller) {
     view.ShowErrorBox(kControllerNotFound);
@@ -139,15 +138,8 @@ void Session::OnTimer(SessionTimer timer) {
 void Session::RelayTick() {
   if (!RelayTicking() || !devices_.controller) return;
   const ControllerRead read = devices_.controller->Read();
-  switch (read.status) {
-    case ControllerRead::Status::Buttons:
-      relay_.Evaluate(read.buttons, binding_.ControllerButton(), binding_.Target(), sounds_on_);
-      return;
-    case ControllerRead::Status::ReadFailed: ports_.view.AppendLine("Error: failed to get state"); break;
-    case ControllerRead::Status::NotReading: break;
-  }
-  // A controller that is gone never comes up again: let go of its press now.
-  if (read.gone) relay_.ReleaseHeld(sounds_on_);
+  if (read.status == ControllerRead::Status::ReadFailed) ports_.view.AppendLine("Error: failed to get state");
+  relay_.OnRead(read, binding_.ControllerButton(), binding_.Target(), sounds_on_);
 }
 
 void Session::ControllerCaptureTick() {
@@ -230,7 +222,7 @@ void Session::Close() {
   // A press outstanding while the relay was paused (a capture) goes up too.
   relay_.ReleaseHeld(sounds_on_);
   // Without a controller nothing was set up to release.
-  if (devices_started_ && devices_.controller) devices_ = StartedDevices{};
+  if (devices_.controller) devices_ = StartedDevices{};
 }
 
 void Session::EndAtSessionEnd() {

@@ -109,7 +109,6 @@ class Session {
   bool bound_ = false;
   bool sounds_on_ = false;
   bool settings_writable_ = true;  // false for a damaged settings file
-  bool devices_started_ = false;
   bool stopped_ = false;  // the timers never run again
   bool closed_ = false;
 };

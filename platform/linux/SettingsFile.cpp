@@ -9,7 +9,6 @@
 
 #include <map>
 #include <memory>
-#include <mutex>
 #include <optional>
 
 #include "core/StoredTexts.h"
@@ -47,7 +46,6 @@ class DamagedFiles {
   QSettings::Status StatusOf(const QSettings& file) {
     const QString path = file.fileName();
     const QSettings::Status status = file.status();
-    std::lock_guard lock(mutex_);
     if (status == QSettings::FormatError) {
       damaged_[path] = StampOf(path);
       return status;
@@ -70,7 +68,6 @@ class DamagedFiles {
     return {info.size(), info.lastModified()};
   }
 
-  std::mutex mutex_;
   std::map<QString, Stamp> damaged_;
 };
 

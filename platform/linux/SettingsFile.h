@@ -13,6 +13,7 @@
 
 namespace pivrel::platform::gnu_linux {
 
+// For the user-interface thread only.
 class SettingsFile final : public core::SettingsBackend {
  public:
   // Reads the five values:

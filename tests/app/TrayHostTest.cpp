@@ -119,12 +119,12 @@ class TraySession : public ::testing::Test {
 
   // Runs xdotool to its end: its stdout, or nothing when it failed.
   std::optional<QString> Xdotool(const QStringList& arguments) {
-    ChildSpec spec;
-    spec.argv = {"xdotool"};
-    for (const QString& argument : arguments) spec.argv.push_back(Text(argument));
-    spec.environment = environment_;
-    spec.stdout_to = ChildSpec::Stdout::Pipe;
-    const auto done = RunToEnd(std::move(spec), 30s);
+    ChildLaunch launch;
+    launch.argv = {"xdotool"};
+    for (const QString& argument : arguments) launch.argv.push_back(Text(argument));
+    launch.environment = environment_;
+    launch.stdout_to = ChildLaunch::Stdout::Pipe;
+    const auto done = RunToEnd(std::move(launch), 30s);
     if (!done || done->status != 0) return std::nullopt;
     return QString::fromStdString(done->output);
   }

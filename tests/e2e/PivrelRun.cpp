@@ -44,11 +44,11 @@ PivrelRun::PivrelRun(const std::string& binary, const std::filesystem::path& con
   env.push_back("PIVREL_TEST_SCRIPT=" + script_path_.string());
   env.insert(env.end(), options.environment.begin(), options.environment.end());
 
-  ChildSpec spec;
-  spec.argv = {binary};
-  spec.environment = std::move(env);
-  spec.stdout_to = ChildSpec::Stdout::Pipe;
-  Launched<ChildProcess> started = ChildProcess::Start(std::move(spec));
+  ChildLaunch launch;
+  launch.argv = {binary};
+  launch.environment = std::move(env);
+  launch.stdout_to = ChildLaunch::Stdout::Pipe;
+  Launched<ChildProcess> started = ChildProcess::Start(std::move(launch));
   if (!started) throw std::runtime_error(started.Failure().message);
   child_.emplace(std::move(started).Take());
 }

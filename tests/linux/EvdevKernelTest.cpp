@@ -17,7 +17,6 @@
 #include "platform/linux/EvdevController.h"
 #include "platform/linux/EvdevInputDevices.h"
 #include "platform/linux/EvdevNode.h"
-#include "support/RelayTick.h"
 #include "support/VirtualDevice.h"
 
 namespace pivrel::platform::gnu_linux {
@@ -264,7 +263,7 @@ TEST(EvdevKernel, RelayPressesOnTheRealControllerAndReleasesWhenItIsGone) {
     SCOPED_TRACE(step.what);
     step.act();
     log->clear();
-    testing::RelayTick(*started.controller, relay, 1, left_control, true);  // button 1 is BTN_EAST
+    relay.OnRead(started.controller->Read(), 1, left_control, true);  // button 1 is BTN_EAST
     EXPECT_EQ(*log, step.output);
   }
   EXPECT_FALSE(relay.Held());

@@ -117,19 +117,19 @@ bool AudioStack::Fail(std::string why) {
   return false;
 }
 
-ChildSpec AudioStack::Spec(std::vector<std::string> args, const std::string& log_name, int nice) const {
-  ChildSpec spec;
-  spec.argv = std::move(args);
-  spec.environment = env_;
-  spec.stdout_to = ChildSpec::Stdout::File;
-  spec.stderr_to = ChildSpec::Stderr::AsStdout;
-  spec.log = dir_ / (log_name + ".log");
-  spec.nice = nice;
-  return spec;
+ChildLaunch AudioStack::LaunchOf(std::vector<std::string> args, const std::string& log_name, int nice) const {
+  ChildLaunch launch;
+  launch.argv = std::move(args);
+  launch.environment = env_;
+  launch.stdout_to = ChildLaunch::Stdout::File;
+  launch.stderr_to = ChildLaunch::Stderr::AsStdout;
+  launch.log = dir_ / (log_name + ".log");
+  launch.nice = nice;
+  return launch;
 }
 
 bool AudioStack::StartDaemon(const std::vector<std::string>& args, const fs::path& ready_socket) {
-  auto child = ChildProcess::Start(Spec(args, args[0]));
+  auto child = ChildProcess::Start(LaunchOf(args, args[0]));
   if (!child) return Fail(child.Failure().message);
   daemons_.push_back(std::move(child).Take());
   if (ready_socket.empty()) return true;
@@ -146,12 +146,12 @@ bool AudioStack::StartDaemon(const std::vector<std::string>& args, const fs::pat
 }
 
 bool AudioStack::CreateSink() {
-  ChildSpec spec = Spec({"pw-cli", "create-node", "adapter",
+  ChildLaunch launch = LaunchOf({"pw-cli", "create-node", "adapter",
                          std::string("{ factory.name=support.null-audio-sink node.name=") + kNullSink +
                              " media.class=Audio/Sink object.linger=true audio.position=[FL FR] }"},
                         "pw-cli");
-  const fs::path log = spec.log;
-  auto done = RunToEnd(std::move(spec), timeout_);
+  const fs::path log = launch.log;
+  auto done = RunToEnd(std::move(launch), timeout_);
   if (!done) return Fail(done.Failure().message);
   if (done->status != 0) {
     return Fail("pw-cli could not create the null sink: pw-cli (status " + std::to_string(done->status) +
@@ -208,7 +208,7 @@ std::optional<Burst> OneBurstOf(const fs::path& file) {
 
 bool Recording::Start(const AudioStack& stack, const std::string& name, std::string& error) {
   file_ = stack.Dir() / (name + ".wav");
-  auto recorder = ChildProcess::Start(stack.Spec({"pw-record", "--target", kNullSink, "-P", "stream.capture.sink=true",
+  auto recorder = ChildProcess::Start(stack.LaunchOf({"pw-record", "--target", kNullSink, "-P", "stream.capture.sink=true",
                                                  "--rate", std::to_string(kRecordRate), "--channels", "1", "--format",
                                                  "s16", file_.string()},
                                                 name, kFavoured));

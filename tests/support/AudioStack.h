@@ -55,8 +55,8 @@ class AudioStack {
   // and null sink, without writing into the user's home.
   std::vector<std::string> ClientEnv() const;
   // How to start `args` in the stack's environment, its output going to
-  // `log_name`.log in Dir(); `nice` as ChildSpec::nice.
-  ChildSpec Spec(std::vector<std::string> args, const std::string& log_name, int nice = 0) const;
+  // `log_name`.log in Dir(); `nice` as ChildLaunch::nice.
+  ChildLaunch LaunchOf(std::vector<std::string> args, const std::string& log_name, int nice = 0) const;
 
  private:
   bool Fail(std::string why);

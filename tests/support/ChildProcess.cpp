@@ -98,9 +98,9 @@ bool WaitReadable(int fd, Clock::time_point deadline) {
 
 }  // namespace
 
-Launched<ChildProcess> ChildProcess::Start(ChildSpec spec) {
-  if (spec.argv.empty()) return LaunchFailure{LaunchFailure::Kind::SystemCall, "no program to start"};
-  const std::string& name = spec.argv[0];
+Launched<ChildProcess> ChildProcess::Start(ChildLaunch launch) {
+  if (launch.argv.empty()) return LaunchFailure{LaunchFailure::Kind::SystemCall, "no program to start"};
+  const std::string& name = launch.argv[0];
   fs::path program = name;
   if (name.find('/') == std::string::npos) {
     const auto found = FindOnPath(name);
@@ -110,9 +110,9 @@ Launched<ChildProcess> ChildProcess::Start(ChildSpec spec) {
     }
     program = *found;
   }
-  std::vector<std::string> environment = spec.environment ? *spec.environment : EnvironmentWith();
+  std::vector<std::string> environment = launch.environment ? *launch.environment : EnvironmentWith();
   std::vector<char*> argv;
-  for (std::string& argument : spec.argv) argv.push_back(argument.data());
+  for (std::string& argument : launch.argv) argv.push_back(argument.data());
   argv.push_back(nullptr);
   std::vector<char*> envp;
   for (std::string& entry : environment) envp.push_back(entry.data());
@@ -121,14 +121,14 @@ Launched<ChildProcess> ChildProcess::Start(ChildSpec spec) {
   UniqueFd null_input(::open("/dev/null", O_RDONLY | O_CLOEXEC));
   if (!null_input) return SystemCallFailure("open /dev/null", errno);
   UniqueFd log;
-  const bool logs = spec.stdout_to == ChildSpec::Stdout::File || spec.stderr_to == ChildSpec::Stderr::File;
+  const bool logs = launch.stdout_to == ChildLaunch::Stdout::File || launch.stderr_to == ChildLaunch::Stderr::File;
   if (logs) {
-    const int mode = spec.append_log ? O_APPEND : O_TRUNC;
-    log.reset(::open(spec.log.c_str(), O_WRONLY | O_CREAT | O_CLOEXEC | mode, 0644));
-    if (!log) return SystemCallFailure("open " + spec.log.string(), errno);
+    const int mode = launch.append_log ? O_APPEND : O_TRUNC;
+    log.reset(::open(launch.log.c_str(), O_WRONLY | O_CREAT | O_CLOEXEC | mode, 0644));
+    if (!log) return SystemCallFailure("open " + launch.log.string(), errno);
   }
   UniqueFd stdout_read, stdout_write;
-  if (spec.stdout_to == ChildSpec::Stdout::Pipe) {
+  if (launch.stdout_to == ChildLaunch::Stdout::Pipe) {
     int fds[2];
     if (::pipe2(fds, O_CLOEXEC) != 0) return SystemCallFailure("pipe2", errno);
     stdout_read.reset(fds[0]);
@@ -143,20 +143,20 @@ Launched<ChildProcess> ChildProcess::Start(ChildSpec spec) {
   setup.argv = argv.data();
   setup.envp = envp.data();
   setup.stdin_fd = null_input.get();
-  switch (spec.stdout_to) {
-    case ChildSpec::Stdout::Inherit: setup.stdout_fd = STDOUT_FILENO; break;
-    case ChildSpec::Stdout::Pipe: setup.stdout_fd = stdout_write.get(); break;
-    case ChildSpec::Stdout::File: setup.stdout_fd = log.get(); break;
+  switch (launch.stdout_to) {
+    case ChildLaunch::Stdout::Inherit: setup.stdout_fd = STDOUT_FILENO; break;
+    case ChildLaunch::Stdout::Pipe: setup.stdout_fd = stdout_write.get(); break;
+    case ChildLaunch::Stdout::File: setup.stdout_fd = log.get(); break;
   }
-  switch (spec.stderr_to) {
-    case ChildSpec::Stderr::Inherit: setup.stderr_fd = STDERR_FILENO; break;
-    case ChildSpec::Stderr::AsStdout: setup.stderr_fd = setup.stdout_fd; break;
-    case ChildSpec::Stderr::File: setup.stderr_fd = log.get(); break;
+  switch (launch.stderr_to) {
+    case ChildLaunch::Stderr::Inherit: setup.stderr_fd = STDERR_FILENO; break;
+    case ChildLaunch::Stderr::AsStdout: setup.stderr_fd = setup.stdout_fd; break;
+    case ChildLaunch::Stderr::File: setup.stderr_fd = log.get(); break;
   }
   setup.exec_error_fd = exec_error_write.get();
   setup.parent = ::getpid();
-  setup.nice = spec.nice;
-  setup.death_signal = spec.death_signal;
+  setup.nice = launch.nice;
+  setup.death_signal = launch.death_signal;
 
   const Clock::time_point started_at = Clock::now();
   const pid_t pid = ::fork();
@@ -170,7 +170,7 @@ Launched<ChildProcess> ChildProcess::Start(ChildSpec spec) {
   do {
     got = ::read(exec_error_read.get(), &exec_error, sizeof exec_error);
   } while (got < 0 && errno == EINTR);
-  ChildProcess child(name, pid, stdout_read.release(), logs ? spec.log : fs::path(), started_at);
+  ChildProcess child(name, pid, stdout_read.release(), logs ? launch.log : fs::path(), started_at);
   if (got == static_cast<ssize_t>(sizeof exec_error)) {
     child.Reap(true);
     return SystemCallFailure("cannot run " + program.string(), exec_error);
@@ -284,10 +284,10 @@ std::optional<int> ChildProcess::Reap(bool block) {
 
 std::string ChildProcess::LogTail(std::size_t max_chars) const { return log_.empty() ? "" : TailOf(log_, max_chars); }
 
-Launched<Completed> RunToEnd(ChildSpec spec, std::chrono::milliseconds timeout) {
+Launched<Completed> RunToEnd(ChildLaunch launch, std::chrono::milliseconds timeout) {
   const auto deadline = Clock::now() + timeout;
-  const bool piped = spec.stdout_to == ChildSpec::Stdout::Pipe;
-  auto started = ChildProcess::Start(std::move(spec));
+  const bool piped = launch.stdout_to == ChildLaunch::Stdout::Pipe;
+  auto started = ChildProcess::Start(std::move(launch));
   if (!started) return started.Failure();
   ChildProcess& child = *started;
   const auto left = [&] {

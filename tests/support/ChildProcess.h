@@ -57,7 +57,7 @@ class Launched {
   LaunchFailure failure_{LaunchFailure::Kind::SystemCall, {}};
 };
 
-struct ChildSpec {
+struct ChildLaunch {
   // argv[0] is looked up on the PATH unless it holds a '/'.
   std::vector<std::string> argv;
   // "NAME=VALUE" entries; nothing: this process's environment.
@@ -85,9 +85,9 @@ class ChildProcess {
   using Clock = std::chrono::steady_clock;
   static constexpr std::chrono::milliseconds kDefaultGrace{10'000};
 
-  // Starts `spec.argv` and returns once the program has been executed (or
+  // Starts `launch.argv` and returns once the program has been executed (or
   // failed to be: NotInstalled or SystemCall).
-  static Launched<ChildProcess> Start(ChildSpec spec);
+  static Launched<ChildProcess> Start(ChildLaunch launch);
 
   // Stop(SIGTERM, kDefaultGrace) if still running.
   ~ChildProcess();
@@ -147,9 +147,9 @@ struct Completed {
   std::string output;  // its stdout when piped
 };
 
-// Starts `spec` and waits up to `timeout` for it to end (TimedOut when it
+// Starts `launch` and waits up to `timeout` for it to end (TimedOut when it
 // does not; it is stopped then). Its stdout is collected when piped.
-Launched<Completed> RunToEnd(ChildSpec spec, std::chrono::milliseconds timeout);
+Launched<Completed> RunToEnd(ChildLaunch launch, std::chrono::milliseconds timeout);
 
 // Up to the last `max_chars` of `file`, "..." first where cut; empty when
 // it cannot be read.

@@ -23,11 +23,11 @@ namespace {
 namespace fs = std::filesystem;
 using namespace std::chrono_literals;
 
-ChildSpec Shell(const std::string& script) {
-  ChildSpec spec;
-  spec.argv = {"/bin/sh", "-c", script};
-  spec.stdout_to = ChildSpec::Stdout::Pipe;
-  return spec;
+ChildLaunch Shell(const std::string& script) {
+  ChildLaunch launch;
+  launch.argv = {"/bin/sh", "-c", script};
+  launch.stdout_to = ChildLaunch::Stdout::Pipe;
+  return launch;
 }
 
 // Whether `pid` no longer runs (gone, or a zombie nobody reaps).
@@ -67,9 +67,9 @@ TEST_F(ChildProcessTest, StartFailuresSayWhy) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.program);
-    ChildSpec spec;
-    spec.argv = {c.program};
-    const auto started = ChildProcess::Start(spec);
+    ChildLaunch launch;
+    launch.argv = {c.program};
+    const auto started = ChildProcess::Start(launch);
     ASSERT_FALSE(started);
     EXPECT_EQ(started.Failure().kind, c.kind);
     EXPECT_NE(started.Failure().message.find(c.said), std::string::npos) << started.Failure().message;
@@ -89,9 +89,9 @@ TEST_F(ChildProcessTest, ReadsLinesAndWaitsNoLongerThanAsked) {
 }
 
 TEST_F(ChildProcessTest, RunToEndGivesOutputStatusAndEnvironment) {
-  ChildSpec spec = Shell("printf 'a\\nb:%s' \"$PIVREL_PROBE\"; exit 3");
-  spec.environment = std::vector<std::string>{"PIVREL_PROBE=given"};
-  const auto done = RunToEnd(spec, 10s);
+  ChildLaunch launch = Shell("printf 'a\\nb:%s' \"$PIVREL_PROBE\"; exit 3");
+  launch.environment = std::vector<std::string>{"PIVREL_PROBE=given"};
+  const auto done = RunToEnd(launch, 10s);
   ASSERT_TRUE(done) << done.Failure().message;
   EXPECT_EQ(done->status, 3);
   EXPECT_EQ(done->output, "a\nb:given");
@@ -102,17 +102,17 @@ TEST_F(ChildProcessTest, RunToEndGivesOutputStatusAndEnvironment) {
 }
 
 TEST_F(ChildProcessTest, LogTakesStdoutAndStderrAndCanBeAppendedTo) {
-  ChildSpec spec = Shell("echo out; echo err >&2");
-  spec.stdout_to = ChildSpec::Stdout::File;
-  spec.stderr_to = ChildSpec::Stderr::AsStdout;
-  spec.log = dir_ / "child.log";
+  ChildLaunch launch = Shell("echo out; echo err >&2");
+  launch.stdout_to = ChildLaunch::Stdout::File;
+  launch.stderr_to = ChildLaunch::Stderr::AsStdout;
+  launch.log = dir_ / "child.log";
   for (const bool append : {false, true}) {
-    spec.append_log = append;
-    const auto done = RunToEnd(spec, 10s);
+    launch.append_log = append;
+    const auto done = RunToEnd(launch, 10s);
     ASSERT_TRUE(done) << done.Failure().message;
     EXPECT_EQ(done->status, 0);
   }
-  EXPECT_EQ(TailOf(spec.log), "out\nerr\nout\nerr\n");
+  EXPECT_EQ(TailOf(launch.log), "out\nerr\nout\nerr\n");
 }
 
 // A child that ignores SIGTERM is killed once the grace has passed.

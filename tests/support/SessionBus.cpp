@@ -25,13 +25,13 @@ Launched<SessionBus> StartSessionBus(const fs::path& folder, const fs::path& soc
                            "    <allow own=\"*\"/>\n"
                            "  </policy>\n"
                            "</busconfig>\n";
-  ChildSpec spec;
-  spec.argv = {"dbus-daemon", "--config-file=" + config.string(), "--nofork", "--nopidfile", "--print-address=1"};
-  spec.environment = std::move(environment);
-  spec.stdout_to = ChildSpec::Stdout::Pipe;
-  spec.stderr_to = ChildSpec::Stderr::File;
-  spec.log = folder / "dbus-daemon.log";
-  auto started = ChildProcess::Start(std::move(spec));
+  ChildLaunch launch;
+  launch.argv = {"dbus-daemon", "--config-file=" + config.string(), "--nofork", "--nopidfile", "--print-address=1"};
+  launch.environment = std::move(environment);
+  launch.stdout_to = ChildLaunch::Stdout::Pipe;
+  launch.stderr_to = ChildLaunch::Stderr::File;
+  launch.log = folder / "dbus-daemon.log";
+  auto started = ChildProcess::Start(std::move(launch));
   if (!started) return started.Failure();
   ChildProcess daemon = std::move(started).Take();
   auto address = daemon.ReadLine(timeout);

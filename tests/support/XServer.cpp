@@ -5,15 +5,15 @@
 namespace pivrel::testing {
 
 Launched<XServer> XServer::Start(XServerOptions options) {
-  ChildSpec spec;
+  ChildLaunch launch;
   // The display number comes on stdout once the server accepts clients.
-  spec.argv = {"Xvfb", "-displayfd", "1", "-screen", "0", options.screen, "-nolisten", "tcp", "-noreset"};
-  spec.stdout_to = ChildSpec::Stdout::Pipe;
+  launch.argv = {"Xvfb", "-displayfd", "1", "-screen", "0", options.screen, "-nolisten", "tcp", "-noreset"};
+  launch.stdout_to = ChildLaunch::Stdout::Pipe;
   if (!options.log.empty()) {
-    spec.stderr_to = ChildSpec::Stderr::File;
-    spec.log = options.log;
+    launch.stderr_to = ChildLaunch::Stderr::File;
+    launch.log = options.log;
   }
-  auto started = ChildProcess::Start(std::move(spec));
+  auto started = ChildProcess::Start(std::move(launch));
   if (!started) return started.Failure();
   ChildProcess server = std::move(started).Take();
   const auto number = server.ReadLine(options.start_timeout);
@@ -29,17 +29,17 @@ Launched<XServer> XServer::Start(XServerOptions options) {
 }
 
 Launched<ChildProcess> StartTrayHost(std::vector<std::string> environment, const std::filesystem::path& log) {
-  ChildSpec spec;
-  spec.argv = {"trayer",       "--edge", "top",         "--align", "right",         "--widthtype", "request",
+  ChildLaunch launch;
+  launch.argv = {"trayer",       "--edge", "top",         "--align", "right",         "--widthtype", "request",
                "--height",     "24",     "--SetDockType", "true",  "--transparent", "false",       "--tint",
                "0x404040"};
-  spec.environment = std::move(environment);
+  launch.environment = std::move(environment);
   if (!log.empty()) {
-    spec.stdout_to = ChildSpec::Stdout::File;
-    spec.stderr_to = ChildSpec::Stderr::AsStdout;
-    spec.log = log;
+    launch.stdout_to = ChildLaunch::Stdout::File;
+    launch.stderr_to = ChildLaunch::Stderr::AsStdout;
+    launch.log = log;
   }
-  return ChildProcess::Start(std::move(spec));
+  return ChildProcess::Start(std::move(launch));
 }
 
 }  // namespace pivrel::testing
