@@ -18,7 +18,8 @@ namespace {
 
 // The platform's ports, checked before anything refers to them.
 ProgramPlatform Checked(ProgramPlatform platform) {
-  if (!platform.input || !platform.output || !platform.sound || !platform.settings || !platform.problems) {
+  if (!platform.input || !platform.output || !platform.sound || !platform.settings || !platform.microphone ||
+      !platform.problems) {
     throw std::invalid_argument("The platform is incomplete");
   }
   return platform;
@@ -49,7 +50,7 @@ ProgramRun::ProgramRun(BoxPresenter& boxes, std::string title, ProgramPlatform p
       prompt_(std::make_unique<CapturePrompt>()),
       splash_(std::make_unique<SplashWindow>()),
       tray_(std::make_unique<TrayIcon>(*main_, [this] { Close(); })),
-      windows_(*main_, *prompt_, errors_, exceptions_),
+      windows_(*main_, *prompt_, *tray_, errors_, exceptions_),
       timers_([this](core::SessionTimer timer) { session_.OnTimer(timer); }),
       session_(core::SessionPorts{
           .view = windows_,
@@ -59,6 +60,7 @@ ProgramRun::ProgramRun(BoxPresenter& boxes, std::string title, ProgramPlatform p
           .output = *platform_.output,
           .sound = *platform_.sound,
           .settings = *platform_.settings,
+          .microphone = *platform_.microphone,
       }) {
   // Only closing the main window ends the run; hiding it into the tray or
   // closing the splash must not.
@@ -79,6 +81,7 @@ ProgramRun::ProgramRun(BoxPresenter& boxes, std::string title, ProgramPlatform p
       .before_first_show = [this] { splash_->ShowUntilDone(); },
       .tray_icon_shown = [this] { return tray_->Shown(); },
   });
+  tray_->SetMicrophoneGateChoice([this](bool on) { session_.ChooseMicrophoneGate(on); });
   prompt_->on_escape = [this] { session_.CancelCapture(); };
   gone_watch_ = std::make_unique<WindowGoneWatch>(*main_, [this] { OnWindowGone(); });
 }

@@ -19,6 +19,7 @@
 #include "app/TrayIcon.h"
 #include "core/Session.h"
 #include "core/ports/InputDevices.h"
+#include "core/ports/Microphone.h"
 #include "core/ports/Output.h"
 #include "core/ports/SettingsBackend.h"
 #include "core/ports/Sound.h"
@@ -50,6 +51,8 @@ struct ProgramPlatform {
   std::unique_ptr<core::Output> output;
   std::unique_ptr<core::Sound> sound;
   std::unique_ptr<core::SettingsBackend> settings;
+  // The microphone gate's source; its news go to `problems`.
+  std::unique_ptr<core::Microphone> microphone;
   std::shared_ptr<platform::gnu_linux::WindowInputFeed> window_feed;  // may be null
   // Lines about the output method, logged after the device lines.
   std::vector<std::string> startup_lines;

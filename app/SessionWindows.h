@@ -1,5 +1,5 @@
-// The session's view of the front end: the main window, the prompt and the
-// message boxes behind core::SessionView, the three timers behind
+// The session's view of the front end: the main window, the prompt, the
+// tray icon and the message boxes behind core::SessionView, the three timers behind
 // core::SessionTimers, and the time of day behind core::Clock.
 #pragma once
 
@@ -11,6 +11,7 @@
 #include "app/CapturePrompt.h"
 #include "app/ErrorDisplay.h"
 #include "app/MainWindow.h"
+#include "app/TrayIcon.h"
 #include "core/ports/SessionView.h"
 
 namespace pivrel::app {
@@ -18,8 +19,9 @@ namespace pivrel::app {
 class SessionWindows final : public core::SessionView {
  public:
   // All must outlive this object.
-  SessionWindows(MainWindow& main, CapturePrompt& prompt, ErrorBoxOnScreen& boxes, ExceptionDisplay& failures)
-      : main_(main), prompt_(prompt), boxes_(boxes), failures_(failures) {}
+  SessionWindows(MainWindow& main, CapturePrompt& prompt, TrayIcon& tray, ErrorBoxOnScreen& boxes,
+                 ExceptionDisplay& failures)
+      : main_(main), prompt_(prompt), tray_(tray), boxes_(boxes), failures_(failures) {}
 
   void AppendLine(std::string_view line) override { main_.AppendLine(line); }
   void ShowErrorBox(std::string_view text) override { boxes_.ShowError(text); }
@@ -29,12 +31,15 @@ class SessionWindows final : public core::SessionView {
   void ShowBound(bool bound) override { main_.ShowBound(bound); }
   void EnableCommands(bool enabled) override { main_.EnableCommands(enabled); }
   void ShowSoundsEnabled(bool enabled) override { main_.ShowSoundsEnabled(enabled); }
+  void ShowMicrophoneGate(bool on) override { tray_.ShowMicrophoneGate(on); }
+  void ShowMicrophoneOpen(bool open) override { tray_.ShowMicrophoneOpen(open); }
   void ShowPrompt(std::string_view text) override;
   void HidePrompt() override { prompt_.Hide(); }
 
  private:
   MainWindow& main_;
   CapturePrompt& prompt_;
+  TrayIcon& tray_;
   ErrorBoxOnScreen& boxes_;
   ExceptionDisplay& failures_;
 };

@@ -8,6 +8,7 @@
 #include <QUrl>
 
 #include "app/MainWindow.h"
+#include "resources/Pictures.h"
 
 namespace pivrel::app {
 
@@ -24,6 +25,12 @@ bool StatusNotifierHostRunning() {
 }
 
 }  // namespace
+
+QIcon OpenMicrophoneIcon() {
+  QIcon icon;
+  for (int size : {16, 32, 48}) icon.addFile(resources::OpenMicrophonePicture(size), QSize(size, size));
+  return icon;
+}
 
 bool RestoresWindow(QSystemTrayIcon::ActivationReason reason, bool status_notifier_host) {
   switch (reason) {
@@ -51,6 +58,9 @@ TrayIcon::TrayIcon(MainWindow& window, std::function<void()> exit) : window_(win
   visit->setObjectName("Visitus1");
   QAction* report = menu_->addAction("Report a bug");
   report->setObjectName("Info1");
+  gate_item_ = menu_->addAction("Microphone gate");
+  gate_item_->setObjectName("MicrophoneGate1");
+  gate_item_->setCheckable(true);
   QAction* exit_item = menu_->addAction("Exit");
   exit_item->setObjectName("Exit1");
   QObject::connect(visit, &QAction::triggered, this, [] {
@@ -59,6 +69,10 @@ TrayIcon::TrayIcon(MainWindow& window, std::function<void()> exit) : window_(win
   });
   QObject::connect(report, &QAction::triggered, this,
                    [] { QDesktopServices::openUrl(QUrl(QString::fromLatin1(kMailAddress))); });
+  // Only the user's choice: showing the state checks it without triggering.
+  QObject::connect(gate_item_, &QAction::triggered, this, [this](bool checked) {
+    if (choose_gate_) choose_gate_(checked);
+  });
   QObject::connect(exit_item, &QAction::triggered, this, [this] {
     if (exit_) exit_();
   });
@@ -92,6 +106,14 @@ TrayIcon::TrayIcon(MainWindow& window, std::function<void()> exit) : window_(win
 TrayIcon::~TrayIcon() {
   if (qApp != nullptr) qApp->removeEventFilter(this);
   icon_.reset();  // before the menu it shows
+}
+
+void TrayIcon::ShowMicrophoneGate(bool on) { gate_item_->setChecked(on); }
+
+void TrayIcon::ShowMicrophoneOpen(bool open) {
+  if (open == microphone_open_) return;
+  microphone_open_ = open;
+  icon_->setIcon(open ? OpenMicrophoneIcon() : ProgramIcon());
 }
 
 bool TrayIcon::Shown() const { return icon_ && icon_->isVisible() && QSystemTrayIcon::isSystemTrayAvailable(); }

@@ -1,5 +1,6 @@
 // The notification-area icon and its menu ("Visit us", "Report a bug",
-// "Exit"). A double click restores the main window; letting the right button
+// "Microphone gate", "Exit"). The icon shows an open microphone while the
+// gate lets sound through. A double click restores the main window; letting the right button
 // go opens the menu. Works with StatusNotifier hosts and X11 embedding trays,
 // and with none: the icon appears as soon as a host is there.
 #pragma once
@@ -21,6 +22,9 @@ class MainWindow;
 inline constexpr const char* kWebAddress = "pivrel.example.org";  // a host name alone
 inline constexpr const char* kMailAddress = "mailto:bugs@pivrel.example.org";
 
+// The tray icon while the microphone gate has the microphone open.
+QIcon OpenMicrophoneIcon();
+
 // Whether an activation of the icon restores the window: a double click
 // always; a single activation only on StatusNotifier hosts, which report no
 // double clicks.
@@ -38,6 +42,14 @@ class TrayIcon final : public QObject {
   // `window` must outlive the icon. `exit` runs when "Exit" is chosen.
   TrayIcon(MainWindow& window, std::function<void()> exit);
   ~TrayIcon() override;
+
+  // Runs with the new state when the user switches "Microphone gate".
+  void SetMicrophoneGateChoice(std::function<void(bool on)> choose) { choose_gate_ = std::move(choose); }
+  // Checks "Microphone gate" without choosing it.
+  void ShowMicrophoneGate(bool on);
+  // The open-microphone icon while `open`, the program's icon otherwise.
+  void ShowMicrophoneOpen(bool open);
+  bool ShowsMicrophoneOpen() const { return microphone_open_; }
 
   // The icon is on the screen in a tray.
   bool Shown() const;
@@ -57,6 +69,9 @@ class TrayIcon final : public QObject {
 
   MainWindow& window_;
   std::function<void()> exit_;
+  std::function<void(bool)> choose_gate_;
+  QAction* gate_item_ = nullptr;
+  bool microphone_open_ = false;
   // A popup of its own, never blocked by a modal window.
   std::unique_ptr<QMenu> menu_;
   std::unique_ptr<QSystemTrayIcon> icon_;

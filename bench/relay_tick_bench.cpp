@@ -45,6 +45,8 @@ class SilentView final : public core::SessionView {
   void ShowBound(bool) override {}
   void EnableCommands(bool) override {}
   void ShowSoundsEnabled(bool) override {}
+  void ShowMicrophoneGate(bool) override {}
+  void ShowMicrophoneOpen(bool) override {}
   void ShowPrompt(std::string_view) override {}
   void HidePrompt() override {}
 };
@@ -71,9 +73,10 @@ void RelayTick(benchmark::State& bench) {
   platform::fake::RecordingOutput output(nullptr);  // counts only
   platform::fake::RecordingSound sound(nullptr);
   platform::fake::MemorySettings settings;
+  platform::fake::RecordingMicrophone microphone(nullptr);
   settings.values = {{"Jbutton", "03"}, {"Keyboardkey", "0x1d"}, {"Default device", "Keyboard"}, {"Sound", "true"}};
 
-  core::Session session({view, timers, clock, devices, output, sound, settings});
+  core::Session session({view, timers, clock, devices, output, sound, settings, microphone});
   if (session.Start().outcome != core::Session::StartResult::Outcome::Started) {
     bench.SkipWithError("the session did not start");
     return;

@@ -6,7 +6,8 @@
 
 namespace pivrel::core {
 
-Session::Session(SessionPorts ports) : ports_(ports), relay_(ports.output, ports.sound) {}
+Session::Session(SessionPorts ports)
+    : ports_(ports), relay_(ports.output, ports.sound), gate_(ports.microphone) {}
 
 Session::StartResult Session::Start() {
   using Outcome = StartResult::Outcome;
@@ -51,6 +52,11 @@ Session::StartResult Session::Start() {
     return {Outcome::Failed, StoreFailedText(setting::kSounds)};
   }
 
+  // Missing or anything but "true": off. Not written back: a file without
+  // it stays as it was.
+  gate_on_ = load.values.microphone_gate == kGateOn;
+  view.ShowMicrophoneGate(gate_on_);
+
   devices_ = ports_.devices.Start();
   LogDeviceSearch(devices_.setup, view);
   if (!devices_.controller) {
@@ -81,18 +87,31 @@ void Session::SyncTimers() {
   ports_.timers.SetRunning(SessionTimer::KeyCapture, live && capture_.CurrentMode() == Capture::Mode::KeyOrMouse);
 }
 
+void Session::FollowGate() {
+  const bool armed = gate_on_ && bound_ && !Ended() && devices_.controller != nullptr;
+  const bool was_open = gate_.Open();
+  gate_.Follow(armed, relay_.Held());
+  if (gate_.Open() != was_open) ports_.view.ShowMicrophoneOpen(gate_.Open());
+}
+
+void Session::ReleaseRelay() {
+  relay_.ReleaseHeld(sounds_on_);
+  FollowGate();
+}
+
 void Session::ToggleBound() {
   if (bound_) {
     bound_ = false;
     SyncTimers();
     // Unlike a plain stop, what the relay holds goes up now: no key is left
-    // down until the next "Bind".
-    relay_.ReleaseHeld(sounds_on_);
+    // down until the next "Bind", and the microphone closes and is given back.
+    ReleaseRelay();
     ports_.view.ShowBound(false);
     ports_.view.AppendLine("* " + ports_.clock.TimeOfDayText() + "- Engine stoped..");
   } else {
     bound_ = true;
     SyncTimers();
+    FollowGate();
     ports_.view.ShowBound(true);
     ports_.view.AppendLine("* " + ports_.clock.TimeOfDayText() + "- Starting engine..");
   }
@@ -100,7 +119,7 @@ void Session::ToggleBound() {
 
 void Session::CaptureControllerButton() {
   if (closed_) return;
-  relay_.ReleaseHeld(sounds_on_);
+  ReleaseRelay();
   capture_.Start(Capture::Mode::ControllerButton);
   SyncTimers();
 }
@@ -126,6 +145,17 @@ void Session::ChooseSounds(bool enabled) {
   }
 }
 
+void Session::ChooseMicrophoneGate(bool on) {
+  if (Ended()) return;
+  gate_on_ = on;
+  // The microphone first: a store that fails shows a modal box.
+  FollowGate();
+  ports_.view.ShowMicrophoneGate(on);
+  if (!Store(setting::kMicrophoneGate, on ? kGateOn : kGateOff)) {
+    ports_.view.ShowFailure(StoreFailedText(setting::kMicrophoneGate));
+  }
+}
+
 void Session::OnTimer(SessionTimer timer) {
   if (stopped_ || closed_) return;
   switch (timer) {
@@ -140,6 +170,7 @@ void Session::RelayTick() {
   const ControllerRead read = devices_.controller->Read();
   if (read.status == ControllerRead::Status::ReadFailed) ports_.view.AppendLine("Error: failed to get state");
   relay_.OnRead(read, binding_.ControllerButton(), binding_.Target(), sounds_on_);
+  FollowGate();
 }
 
 void Session::ControllerCaptureTick() {
@@ -219,8 +250,9 @@ void Session::Close() {
   capture_.End();
   SyncTimers();
   ports_.view.HidePrompt();
-  // A press outstanding while the relay was paused (a capture) goes up too.
-  relay_.ReleaseHeld(sounds_on_);
+  // A press outstanding while the relay was paused (a capture) goes up too,
+  // and the microphone is given back.
+  ReleaseRelay();
   // Without a controller nothing was set up to release.
   if (devices_.controller) devices_ = StartedDevices{};
 }
@@ -228,9 +260,9 @@ void Session::Close() {
 void Session::EndAtSessionEnd() {
   stopped_ = true;
   SyncTimers();
-  relay_.ReleaseHeld(sounds_on_);
+  ReleaseRelay();
 }
 
-void Session::ReleaseHeld() { relay_.ReleaseHeld(sounds_on_); }
+void Session::ReleaseHeld() { ReleaseRelay(); }
 
 }  // namespace pivrel::core

@@ -1,5 +1,6 @@
 // One run of the program, free of any window system: the binding, the relay,
-// the capture, the one "bound" flag, the sounds switch and the settings,
+// the capture, the one "bound" flag, the sounds switch, the microphone gate
+// and the settings,
 // driven by the user's commands and the three timers, talking to the world
 // only through the ports it is given.
 //
@@ -13,8 +14,10 @@
 
 #include "core/Binding.h"
 #include "core/Capture.h"
+#include "core/MicrophoneGate.h"
 #include "core/Relay.h"
 #include "core/ports/InputDevices.h"
+#include "core/ports/Microphone.h"
 #include "core/ports/Output.h"
 #include "core/ports/SessionView.h"
 #include "core/ports/SettingsBackend.h"
@@ -31,6 +34,7 @@ struct SessionPorts {
   Output& output;
   Sound& sound;
   SettingsBackend& settings;
+  Microphone& microphone;
 };
 
 class Session {
@@ -65,6 +69,10 @@ class Session {
   void CancelCapture();
   // The sounds switch chosen by the user; stores "Sound".
   void ChooseSounds(bool enabled);
+  // The tray's "Microphone gate" switched by the user; stores it. Armed
+  // while on and bound: the source is muted except while the bound button is
+  // held. Off gives the source its state from before arming back.
+  void ChooseMicrophoneGate(bool on);
 
   void OnTimer(SessionTimer timer);
 
@@ -82,6 +90,9 @@ class Session {
   Capture::Mode CaptureMode() const { return capture_.CurrentMode(); }
   bool RelayHeld() const { return relay_.Held(); }
   bool SoundsOn() const { return sounds_on_; }
+  bool MicrophoneGateOn() const { return gate_on_; }
+  bool MicrophoneGateArmed() const { return gate_.Armed(); }
+  bool MicrophoneOpen() const { return gate_.Open(); }
   bool ControllerPresent() const { return devices_.controller != nullptr; }
   const Binding& CurrentBinding() const { return binding_; }
 
@@ -90,6 +101,10 @@ class Session {
   bool Ended() const { return closed_ || stopped_; }
   bool Store(std::string_view name, std::string_view text);
   void SyncTimers();
+  // Brings the gate to the switch, the "bound" flag and the relay's hold;
+  // called after every change of any of them.
+  void FollowGate();
+  void ReleaseRelay();
   void EndCapture();
   void RelayTick();
   void ControllerCaptureTick();
@@ -105,9 +120,11 @@ class Session {
   Binding binding_;
   Relay relay_;
   Capture capture_;
+  MicrophoneGate gate_;
   StartedDevices devices_;
   bool bound_ = false;
   bool sounds_on_ = false;
+  bool gate_on_ = false;
   bool settings_writable_ = true;  // false for a damaged settings file
   bool stopped_ = false;  // the timers never run again
   bool closed_ = false;

@@ -1,5 +1,6 @@
-// The binding as the settings keep it: five text values, their names, how
-// their texts are read and written, and how the main window labels them.
+// The settings as they are kept: the binding's five text values and the
+// microphone gate's switch, their names, how their texts are read and
+// written, and how the main window labels them.
 // Only this file knows the stored forms; the rest of the core is typed.
 #pragma once
 
@@ -20,13 +21,17 @@ inline constexpr std::string_view kKeyboardKey = "Keyboardkey";
 inline constexpr std::string_view kMouseButton = "MouseButton";
 inline constexpr std::string_view kTargetDevice = "Default device";  // which of the two is in force
 inline constexpr std::string_view kSounds = "Sound";
+inline constexpr std::string_view kMicrophoneGate = "Microphone gate";
 }  // namespace setting
 
-// The texts of "Default device" a capture stores, and of "Sound".
+// The texts of "Default device" a capture stores, and of "Sound" and
+// "Microphone gate".
 inline constexpr std::string_view kKeyboardDevice = "Keyboard";
 inline constexpr std::string_view kMouseDevice = "Mouse";
 inline constexpr std::string_view kSoundsOn = "true";
 inline constexpr std::string_view kSoundsOff = "false";
+inline constexpr std::string_view kGateOn = "true";
+inline constexpr std::string_view kGateOff = "false";
 
 // A code text that is not an integer. what() is "'<text>' is not a valid
 // integer value" with the text unchanged.

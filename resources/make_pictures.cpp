@@ -5,7 +5,9 @@
 // are made by the project and need no drawing program.
 //
 // The motif: a round controller button with radio waves leaving it, in the
-// lime green of the task monitor.
+// lime green of the task monitor. The tray's open-microphone icon
+// (mic-open-16/32/48.png) shows the microphone gate letting sound through:
+// a white microphone on the same tile in on-air red.
 #include <QCoreApplication>
 #include <QDir>
 #include <QFont>
@@ -123,6 +125,42 @@ bool Save(const QImage& image, const QString& path, const char* format) {
 
 }  // namespace
 
+// The tray icon while the microphone gate has the microphone open.
+QImage OpenMicrophoneIcon(int size) {
+  QImage image(size, size, QImage::Format_ARGB32_Premultiplied);
+  image.fill(Qt::transparent);
+  QPainter p(&image);
+  p.setRenderHint(QPainter::Antialiasing);
+  const qreal inset = size <= 16 ? 0.5 : size / 24.0;
+  const QRectF tile(inset, inset, size - 2 * inset, size - 2 * inset);
+  QLinearGradient back(tile.topLeft(), tile.bottomLeft());
+  back.setColorAt(0.0, QColor(235, 50, 40));
+  back.setColorAt(1.0, QColor(120, 0, 0));
+  p.setBrush(back);
+  p.setPen(QPen(QColor(0, 0, 0), size <= 16 ? 1.0 : size / 32.0));
+  p.drawRoundedRect(tile, size * 0.2, size * 0.2);
+
+  const qreal s = tile.width();
+  const qreal cx = tile.center().x();
+  // The capsule.
+  const QRectF capsule(cx - s * 0.16, tile.top() + s * 0.12, s * 0.32, s * 0.46);
+  p.setPen(Qt::NoPen);
+  p.setBrush(Qt::white);
+  p.drawRoundedRect(capsule, s * 0.16, s * 0.16);
+  // The holder around its lower half, the stem and the foot.
+  QPen line(Qt::white, qMax<qreal>(1.2, s * 0.07));
+  line.setCapStyle(Qt::RoundCap);
+  p.setPen(line);
+  p.setBrush(Qt::NoBrush);
+  const qreal holder = s * 0.26;
+  const QRectF arc(cx - holder, capsule.center().y() - holder * 0.95, holder * 2, holder * 2);
+  p.drawArc(arc, 200 * 16, 140 * 16);
+  const qreal stem_top = arc.bottom();
+  p.drawLine(QPointF(cx, stem_top), QPointF(cx, tile.top() + s * 0.86));
+  p.drawLine(QPointF(cx - s * 0.16, tile.top() + s * 0.86), QPointF(cx + s * 0.16, tile.top() + s * 0.86));
+  return image;
+}
+
 int main(int argc, char** argv) {
   QGuiApplication app(argc, argv);
   if (argc != 2) {
@@ -136,6 +174,9 @@ int main(int argc, char** argv) {
   }
   bool ok = true;
   for (int size : {16, 32, 48, 128, 256}) ok = Save(Icon(size), out.filePath(QString("icon-%1.png").arg(size)), "png") && ok;
+  for (int size : {16, 32, 48}) {
+    ok = Save(OpenMicrophoneIcon(size), out.filePath(QString("mic-open-%1.png").arg(size)), "png") && ok;
+  }
   ok = Save(Splash(), out.filePath("splash.jpg"), "jpg") && ok;
   return ok ? 0 : 1;
 }

@@ -35,6 +35,11 @@ class SessionView : public TaskMonitor {
   // Checks "Enable" or "Disable"; showing a choice is not choosing it.
   virtual void ShowSoundsEnabled(bool enabled) = 0;
 
+  // The tray menu's "Microphone gate" item is checked exactly while `on`.
+  virtual void ShowMicrophoneGate(bool on) = 0;
+  // The tray icon shows an open microphone exactly while `open`.
+  virtual void ShowMicrophoneOpen(bool open) = 0;
+
   // The capture's prompt: shown modally over the other windows and returning
   // at once (timers keep ticking while it is up); a new text replaces the old.
   virtual void ShowPrompt(std::string_view text) = 0;

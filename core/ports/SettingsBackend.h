@@ -1,4 +1,4 @@
-// Where the five settings are kept: the user's settings file on Linux, the
+// Where the settings are kept: the user's settings file on Linux, the
 // registry on Windows, memory in tests.
 #pragma once
 
@@ -14,6 +14,7 @@ struct StoredValues {
   std::string mouse_button;       // "MouseButton"
   std::string target_device;      // "Default device"
   std::string sounds;             // "Sound"
+  std::string microphone_gate;    // "Microphone gate"
 };
 
 struct SettingsLoad {
@@ -31,7 +32,7 @@ struct SettingsLoad {
 class SettingsBackend {
  public:
   virtual ~SettingsBackend() = default;
-  // Reads the five values in one go.
+  // Reads the values in one go.
   virtual SettingsLoad Load() = 0;
   // Writes one value as text, replacing an earlier one, durably. False when
   // the store refused it.

@@ -43,6 +43,7 @@ core::SettingsLoad MemorySettings::Load() {
   load.values.mouse_button = value_of(core::setting::kMouseButton);
   load.values.target_device = value_of(core::setting::kTargetDevice);
   load.values.sounds = value_of(core::setting::kSounds);
+  load.values.microphone_gate = value_of(core::setting::kMicrophoneGate);
   return load;
 }
 

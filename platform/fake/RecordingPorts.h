@@ -1,6 +1,6 @@
-// Recording fakes of the output, the sound and the settings. The output and
-// the sound write into one shared log, so a test sees sounds and events in
-// the order they came.
+// Recording fakes of the output, the sound, the microphone and the settings.
+// The output, the sound and the microphone write into one shared log, so a
+// test sees sounds, events and the gate's commands in the order they came.
 #pragma once
 
 #include <map>
@@ -11,6 +11,7 @@
 #include <utility>
 #include <vector>
 
+#include "core/ports/Microphone.h"
 #include "core/ports/Output.h"
 #include "core/ports/SettingsBackend.h"
 #include "core/ports/Sound.h"
@@ -41,6 +42,21 @@ class RecordingSound final : public core::Sound {
   void Play(core::RadioSound sound) override;
 
  private:
+  std::shared_ptr<OutputLog> log_;
+};
+
+// Entries read "mic arm", "mic open", "mic close" and "mic disarm".
+class RecordingMicrophone final : public core::Microphone {
+ public:
+  explicit RecordingMicrophone(std::shared_ptr<OutputLog> log) : log_(std::move(log)) {}
+  void Arm() override { Note("mic arm"); }
+  void SetOpen(bool open) override { Note(open ? "mic open" : "mic close"); }
+  void Disarm() override { Note("mic disarm"); }
+
+ private:
+  void Note(const char* entry) {
+    if (log_) log_->push_back(entry);
+  }
   std::shared_ptr<OutputLog> log_;
 };
 

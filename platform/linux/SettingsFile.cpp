@@ -106,6 +106,7 @@ core::SettingsLoad SettingsFile::Load() {
       {core::setting::kMouseButton, &core::StoredValues::mouse_button},
       {core::setting::kTargetDevice, &core::StoredValues::target_device},
       {core::setting::kSounds, &core::StoredValues::sounds},
+      {core::setting::kMicrophoneGate, &core::StoredValues::microphone_gate},
   };
   core::StoredValues values;
   for (const Slot& slot : kSlots) {

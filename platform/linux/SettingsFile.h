@@ -1,4 +1,4 @@
-// The five settings in the user's configuration file, through QSettings in
+// The settings in the user's configuration file, through QSettings in
 // its native format: organization "Zeq Software", application "Pivrel",
 // that is $XDG_CONFIG_HOME/Zeq Software/Pivrel.conf (~/.config when unset).
 // Only that file is ever read: never Qt's fallbacks (the organization's
@@ -16,7 +16,7 @@ namespace pivrel::platform::gnu_linux {
 // For the user-interface thread only.
 class SettingsFile final : public core::SettingsBackend {
  public:
-  // Reads the five values:
+  // Reads the values (the five of the binding, then "Microphone gate"):
   // - Loaded: each as text (missing: empty); text is cut at its first NUL;
   //   an empty list or byte array reads as empty text.
   // - Unreadable, failed_value "Jbutton" (the first value read): the file

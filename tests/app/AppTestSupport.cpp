@@ -73,6 +73,7 @@ app::ProgramRun& AppTest::CreateRun() {
   platform.output = std::make_unique<platform::fake::RecordingOutput>(output);
   platform.sound = std::make_unique<platform::fake::RecordingSound>(output);
   platform.settings = std::move(owned_settings_);
+  platform.microphone = std::make_unique<platform::fake::RecordingMicrophone>(output);
   platform.window_feed = feed;
   platform.startup_lines = startup_lines;
   platform.problems = problems;

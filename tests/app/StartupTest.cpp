@@ -148,6 +148,7 @@ TEST_F(StartupTest, AnIncompletePlatformIsRefused) {
       {"output", [](app::ProgramPlatform& p) { p.output.reset(); }},
       {"sound", [](app::ProgramPlatform& p) { p.sound.reset(); }},
       {"settings", [](app::ProgramPlatform& p) { p.settings.reset(); }},
+      {"microphone", [](app::ProgramPlatform& p) { p.microphone.reset(); }},
       {"problems", [](app::ProgramPlatform& p) { p.problems.reset(); }},
   };
   for (const Case& c : cases) {
@@ -157,6 +158,7 @@ TEST_F(StartupTest, AnIncompletePlatformIsRefused) {
     platform.output = std::make_unique<platform::fake::RecordingOutput>(output);
     platform.sound = std::make_unique<platform::fake::RecordingSound>(output);
     platform.settings = std::make_unique<platform::fake::MemorySettings>();
+    platform.microphone = std::make_unique<platform::fake::RecordingMicrophone>(output);
     c.remove(platform);
     EXPECT_THROW(app::ProgramRun(boxes, "pivrel", std::move(platform)), std::invalid_argument);
   }

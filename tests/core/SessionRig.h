@@ -54,7 +54,8 @@ struct SessionRig {
   platform::fake::RecordingOutput output{output_log};
   platform::fake::RecordingSound sound{output_log};
   platform::fake::MemorySettings settings;
-  Session session{SessionPorts{view, timers, clock, devices, output, sound, settings}};
+  platform::fake::RecordingMicrophone microphone{output_log};
+  Session session{SessionPorts{view, timers, clock, devices, output, sound, settings, microphone}};
   Session::StartResult start;
 };
 

@@ -56,6 +56,14 @@ class RecordingSessionView final : public core::SessionView {
     sounds_enabled = enabled;
     Note("sounds shown: ", enabled ? "on" : "off");
   }
+  void ShowMicrophoneGate(bool on) override {
+    microphone_gate = on;
+    Note("gate shown: ", on ? "on" : "off");
+  }
+  void ShowMicrophoneOpen(bool open) override {
+    microphone_open = open;
+    Note("microphone shown: ", open ? "open" : "closed");
+  }
   void ShowPrompt(std::string_view text) override {
     prompt = std::string(text);
     Note("prompt: ", text);
@@ -80,6 +88,8 @@ class RecordingSessionView final : public core::SessionView {
   std::optional<bool> bound;            // nothing: never shown
   std::optional<bool> commands_enabled;  // nothing: never touched
   std::optional<bool> sounds_enabled;   // nothing: never shown
+  std::optional<bool> microphone_gate;  // nothing: never shown
+  bool microphone_open = false;
   std::optional<std::string> prompt;    // the prompt up now, if any
 
  private:
