@@ -11,11 +11,15 @@ ProgramPlatform CreateLinuxProgramPlatform() {
   options.on_problem = [problems = program.problems](const platform::gnu_linux::PlatformProblem& problem) {
     problems->AppendLine(ProblemLine(problem));
   };
+  auto microphone_news = std::make_shared<MicrophoneLines>(program.problems);
+  options.microphone_listener = microphone_news.get();
+  program.microphone_news = microphone_news;
   platform::gnu_linux::LinuxPlatform linux_platform = platform::gnu_linux::CreateLinuxPlatform(std::move(options));
   program.input = std::move(linux_platform.input);
   program.output = std::move(linux_platform.output);
   program.sound = std::move(linux_platform.sound);
   program.settings = std::move(linux_platform.settings);
+  program.microphone = std::move(linux_platform.microphone);
   program.window_feed = std::move(linux_platform.window_feed);
   program.startup_lines = OutputLines(linux_platform.output_report);
   return program;

@@ -59,6 +59,14 @@ std::vector<std::string> OutputLines(const gl::OutputReport& report) {
               "Pivrel in an X11 session."};
 }
 
+void MicrophoneLines::SourceGated(const core::GatedSource& source) {
+  monitor_->AppendLine("- Microphone gate: \"" + source.description + "\" (" + source.name + ")");
+}
+
+void MicrophoneLines::ServerUnreachable(const std::string& reason) {
+  monitor_->AppendLine("Microphone gate: the sound server cannot be reached (" + reason + ")");
+}
+
 std::string ProblemLine(const gl::PlatformProblem& problem) {
   return std::visit(
       Overloaded{
@@ -76,6 +84,9 @@ std::string ProblemLine(const gl::PlatformProblem& problem) {
           [](const gl::SoundOutputMissing& none) { return "sound: no sound output: " + none.reason; },
           [](const gl::SoundNameRefused& refused) {
             return "sound: \"" + refused.file + "\" is not a sound file name";
+          },
+          [](const gl::MicrophoneStateNotKept& failed) {
+            return "Error: the microphone gate cannot keep its state file (" + DescribeFailure(failed.failure) + ")";
           },
       },
       problem);

@@ -51,7 +51,9 @@ struct ProgramPlatform {
   std::unique_ptr<core::Output> output;
   std::unique_ptr<core::Sound> sound;
   std::unique_ptr<core::SettingsBackend> settings;
-  // The microphone gate's source; its news go to `problems`.
+  // Told what the microphone does; kept as long as the microphone. May be null.
+  std::shared_ptr<core::MicrophoneListener> microphone_news;
+  // The microphone gate's source.
   std::unique_ptr<core::Microphone> microphone;
   std::shared_ptr<platform::gnu_linux::WindowInputFeed> window_feed;  // may be null
   // Lines about the output method, logged after the device lines.

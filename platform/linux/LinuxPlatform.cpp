@@ -2,6 +2,8 @@
 
 #include "platform/linux/CanberraSound.h"
 #include "platform/linux/EvdevInputDevices.h"
+#include "platform/linux/GateStateFile.h"
+#include "platform/linux/PulseMicrophone.h"
 #include "platform/linux/SettingsFile.h"
 #include "platform/linux/SoundSearch.h"
 #include "platform/linux/WindowInputState.h"
@@ -10,6 +12,15 @@ namespace pivrel::platform::gnu_linux {
 
 LinuxPlatform CreateLinuxPlatform(PlatformOptions options) {
   LinuxPlatform platform;
+
+  // First: a source left muted by a run that was killed is given back
+  // before anything else talks to the sound server.
+  platform.microphone = std::make_unique<PulseMicrophone>(PulseMicrophoneOptions{
+      .state_file = DefaultGateStateFile(),
+      .server = {},
+      .listener = options.microphone_listener,
+      .on_problem = options.on_problem,
+  });
 
   auto window_input = std::make_shared<WindowInputState>();
   platform.window_feed = window_input;

@@ -49,10 +49,15 @@ struct SoundOutputMissing {
 struct SoundNameRefused {
   std::string file;
 };
-using PlatformProblem = std::variant<OutputFailed, SoundNotFound, SoundNotPlayable, SoundOutputMissing, SoundNameRefused>;
+// The microphone gate's state file cannot be written or removed (once each):
+// a crash would then not give the source back, or would give it back again.
+struct MicrophoneStateNotKept {
+  SystemFailure failure;
+};
+using PlatformProblem = std::variant<OutputFailed, SoundNotFound, SoundNotPlayable, SoundOutputMissing, SoundNameRefused,
+                                     MicrophoneStateNotKept>;
 
-// Told each problem as it happens, on the thread that made the call that met
-// it (the user-interface thread). May be empty: problems are then dropped.
+// Told each problem as it happens, on the user-interface thread. May be empty: problems are then dropped.
 using ProblemSink = std::function<void(const PlatformProblem&)>;
 
 }  // namespace pivrel::platform::gnu_linux

@@ -113,7 +113,7 @@ TEST(SessionStart, DeviceLogForEveryStep) {
     EXPECT_EQ(rig.view.lines, c.log);
     // Without a controller the box comes before the last line, and the
     // commands go off after it.
-    Lines journal = {"sounds shown: off"};
+    Lines journal = {"sounds shown: off", "gate shown: off"};
     for (const std::string& line : c.log) {
       if (!c.controller && line == "- Error: find a input device") journal.push_back("box: Joystick not found.");
       journal.push_back("line: " + line);

@@ -1,0 +1,374 @@
+#include "platform/linux/PulseMicrophone.h"
+
+#include <pulse/context.h>
+#include <pulse/error.h>
+#include <pulse/introspect.h>
+#include <pulse/mainloop-api.h>
+#include <pulse/subscribe.h>
+#include <pulse/thread-mainloop.h>
+#include <pulse/timeval.h>
+
+#include <QMetaObject>
+#include <QObject>
+
+#include <algorithm>
+#include <chrono>
+#include <deque>
+#include <functional>
+#include <optional>
+#include <thread>
+#include <vector>
+
+#include "platform/linux/GateStateFile.h"
+
+namespace pivrel::platform::gnu_linux {
+
+namespace {
+
+// Holds the loop's lock for a scope: libpulse's objects belong to its thread.
+class LoopLock {
+ public:
+  explicit LoopLock(pa_threaded_mainloop* loop) : loop_(loop) { pa_threaded_mainloop_lock(loop_); }
+  ~LoopLock() { pa_threaded_mainloop_unlock(loop_); }
+  LoopLock(const LoopLock&) = delete;
+  LoopLock& operator=(const LoopLock&) = delete;
+
+ private:
+  pa_threaded_mainloop* loop_;
+};
+
+void Forget(pa_operation* operation) {
+  if (operation != nullptr) pa_operation_unref(operation);
+}
+
+}  // namespace
+
+// Everything below runs on libpulse's thread or under its lock.
+struct PulseMicrophone::Server {
+  explicit Server(PulseMicrophoneOptions given) : options(std::move(given)) {}
+
+  PulseMicrophoneOptions options;
+  QObject news;  // lives on the user-interface thread; queued calls die with it
+  pa_threaded_mainloop* loop = nullptr;
+  pa_mainloop_api* api = nullptr;
+  pa_context* context = nullptr;
+  // Contexts that failed, let go outside their own callbacks.
+  std::vector<pa_context*> dead;
+  bool ready = false;
+
+  bool want_armed = false;
+  bool want_open = false;
+  std::optional<RememberedSource> gated;       // the source we muted, as it was before
+  std::optional<RememberedSource> to_restore;  // a source still to be given back
+  std::string asked_for;                       // the source whose state is being read
+  std::deque<RememberedSource> restoring;      // given back, not yet confirmed; oldest first
+
+  pa_time_event* retry = nullptr;
+  int retry_ms = kFirstRetryMs;
+  bool told_unreachable = false;
+  bool told_unsaved = false;
+  bool told_unremoved = false;
+
+  // Whether the server is needed now.
+  bool Needed() const { return want_armed || to_restore.has_value(); }
+
+  void Post(std::function<void()> call) {
+    QMetaObject::invokeMethod(&news, std::move(call), Qt::QueuedConnection);
+  }
+
+  void Problem(PlatformProblem problem) {
+    if (!options.on_problem) return;
+    Post([sink = options.on_problem, problem = std::move(problem)] { sink(problem); });
+  }
+
+  void Connect() {
+    for (pa_context* old : dead) pa_context_unref(old);
+    dead.clear();
+    context = pa_context_new(api, "Pivrel");
+    if (context == nullptr) {
+      Unreachable("cannot create a context");
+      return;
+    }
+    pa_context_set_state_callback(context, &Server::OnContextState, this);
+    pa_context_set_subscribe_callback(context, &Server::OnSubscription, this);
+    const char* server = options.server.empty() ? nullptr : options.server.c_str();
+    if (pa_context_connect(context, server, PA_CONTEXT_NOAUTOSPAWN, nullptr) < 0) Lost();
+  }
+
+  // The context failed or ended: drop it, say so once, and try again later
+  // while the server is needed.
+  void Lost() {
+    ready = false;
+    asked_for.clear();
+    std::string reason = "connection lost";
+    if (context != nullptr) {
+      reason = pa_strerror(pa_context_errno(context));
+      pa_context_set_state_callback(context, nullptr, nullptr);
+      pa_context_set_subscribe_callback(context, nullptr, nullptr);
+      pa_context_disconnect(context);
+      dead.push_back(context);
+      context = nullptr;
+    }
+    // A source given back that the server may not have taken is given back
+    // again once connected.
+    if (!restoring.empty()) {
+      to_restore = restoring.back();
+      restoring.clear();
+    }
+    Unreachable(reason);
+  }
+
+  void Unreachable(const std::string& reason) {
+    if (Needed() && !told_unreachable) {
+      told_unreachable = true;
+      if (core::MicrophoneListener* listener = options.listener) {
+        Post([listener, reason] { listener->ServerUnreachable(reason); });
+      }
+    }
+    ScheduleRetry();
+  }
+
+  void ScheduleRetry() {
+    if (!Needed() || retry != nullptr || context != nullptr) return;
+    timeval when{};
+    pa_timeval_add(pa_gettimeofday(&when), static_cast<pa_usec_t>(retry_ms) * PA_USEC_PER_MSEC);
+    retry = api->time_new(api, &when, &Server::OnRetry, this);
+    retry_ms = std::min(retry_ms * 2, kLongestRetryMs);
+  }
+
+  void CancelRetry() {
+    if (retry == nullptr) return;
+    api->time_free(retry);
+    retry = nullptr;
+  }
+
+  static void OnRetry(pa_mainloop_api* api, pa_time_event* event, const timeval*, void* userdata) {
+    auto* self = static_cast<Server*>(userdata);
+    api->time_free(event);
+    self->retry = nullptr;
+    if (self->Needed() && self->context == nullptr) self->Connect();
+  }
+
+  static void OnContextState(pa_context* context, void* userdata) {
+    auto* self = static_cast<Server*>(userdata);
+    switch (pa_context_get_state(context)) {
+      case PA_CONTEXT_READY: self->OnReady(); break;
+      case PA_CONTEXT_FAILED:
+      case PA_CONTEXT_TERMINATED: self->Lost(); break;
+      default: break;
+    }
+  }
+
+  void OnReady() {
+    ready = true;
+    told_unreachable = false;
+    retry_ms = kFirstRetryMs;
+    Forget(pa_context_subscribe(
+        context, static_cast<pa_subscription_mask_t>(PA_SUBSCRIPTION_MASK_SERVER | PA_SUBSCRIPTION_MASK_SOURCE),
+        nullptr, nullptr));
+    // A source left muted by a run that ended without giving it back goes
+    // first; the server answers requests in order, so any arming below reads
+    // the state given back.
+    if (to_restore) {
+      Restore(*to_restore);
+      to_restore.reset();
+    }
+    if (want_armed) AskForDefaultSource();
+  }
+
+  void AskForDefaultSource() {
+    if (ready) Forget(pa_context_get_server_info(context, &Server::OnServerInfo, this));
+  }
+
+  static void OnServerInfo(pa_context*, const pa_server_info* info, void* userdata) {
+    auto* self = static_cast<Server*>(userdata);
+    if (info == nullptr) return;
+    self->FollowDefault(info->default_source_name != nullptr ? info->default_source_name : "");
+  }
+
+  // Gates `source` (the default source now), giving back the one gated
+  // before if it was another.
+  void FollowDefault(const std::string& source) {
+    if (!want_armed || !ready) return;
+    if (gated && gated->name == source) {
+      Apply();
+      return;
+    }
+    if (gated) {
+      Restore(*gated);
+      gated.reset();
+    }
+    if (source.empty() || asked_for == source) return;
+    asked_for = source;
+    Forget(pa_context_get_source_info_by_name(context, source.c_str(), &Server::OnSourceInfo, this));
+  }
+
+  static void OnSourceInfo(pa_context*, const pa_source_info* info, int eol, void* userdata) {
+    auto* self = static_cast<Server*>(userdata);
+    if (eol != 0 || info == nullptr) {
+      if (eol < 0) self->asked_for.clear();
+      return;
+    }
+    self->Gate(*info);
+  }
+
+  void Gate(const pa_source_info& info) {
+    const std::string name = info.name != nullptr ? info.name : "";
+    if (name != asked_for) return;  // an answer overtaken by a later question
+    asked_for.clear();
+    if (!want_armed || gated) return;
+    gated = RememberedSource{name, info.mute != 0};
+    // Remembered before it is muted, so that a crash from here on gives it back.
+    if (!options.state_file.empty()) {
+      if (auto failure = WriteGateState(options.state_file, *gated); failure && !told_unsaved) {
+        told_unsaved = true;
+        Problem(MicrophoneStateNotKept{*failure});
+      }
+    }
+    if (core::MicrophoneListener* listener = options.listener) {
+      core::GatedSource source{name, info.description != nullptr ? info.description : name};
+      Post([listener, source] { listener->SourceGated(source); });
+    }
+    Apply();
+  }
+
+  // The gated source muted, or open while wanted so.
+  void Apply() {
+    if (!ready || !gated) return;
+    Forget(pa_context_set_source_mute_by_name(context, gated->name.c_str(), want_open ? 0 : 1, nullptr, nullptr));
+  }
+
+  void Restore(const RememberedSource& source) {
+    if (!ready) {
+      to_restore = source;
+      ScheduleRetry();
+      return;
+    }
+    restoring.push_back(source);
+    Forget(pa_context_set_source_mute_by_name(context, source.name.c_str(), source.muted ? 1 : 0,
+                                              &Server::OnRestored, this));
+  }
+
+  static void OnRestored(pa_context*, int, void* userdata) {
+    // A source that is gone has nothing to be given back either.
+    auto* self = static_cast<Server*>(userdata);
+    if (!self->restoring.empty()) self->restoring.pop_front();
+    if (!self->gated && !self->to_restore && self->restoring.empty()) self->Forgotten();
+  }
+
+  // Nothing is left to give back: the state file goes.
+  void Forgotten() {
+    if (options.state_file.empty()) return;
+    if (auto failure = RemoveGateState(options.state_file); failure && !told_unremoved) {
+      told_unremoved = true;
+      Problem(MicrophoneStateNotKept{*failure});
+    }
+  }
+
+  static void OnSubscription(pa_context*, pa_subscription_event_type_t type, uint32_t, void* userdata) {
+    auto* self = static_cast<Server*>(userdata);
+    if (!self->want_armed) return;
+    const unsigned facility = type & PA_SUBSCRIPTION_EVENT_FACILITY_MASK;
+    const unsigned kind = type & PA_SUBSCRIPTION_EVENT_TYPE_MASK;
+    // A new default source (a headset plugged in) changes the server; a
+    // source that appears may be the default one that was missing.
+    if (facility == PA_SUBSCRIPTION_EVENT_SERVER ||
+        (facility == PA_SUBSCRIPTION_EVENT_SOURCE && kind != PA_SUBSCRIPTION_EVENT_CHANGE)) {
+      self->AskForDefaultSource();
+    }
+  }
+
+  void Arm() {
+    want_armed = true;
+    want_open = false;
+    if (ready) {
+      AskForDefaultSource();
+    } else if (context == nullptr) {
+      CancelRetry();
+      Connect();
+    }
+  }
+
+  void Disarm() {
+    want_armed = false;
+    want_open = false;
+    asked_for.clear();
+    if (gated) {
+      Apply();  // closed at once, whatever comes next
+      const RememberedSource source = *gated;
+      gated.reset();
+      Restore(source);
+    }
+  }
+};
+
+PulseMicrophone::PulseMicrophone(PulseMicrophoneOptions options) : server_(std::make_unique<Server>(std::move(options))) {
+  Server& s = *server_;
+  s.loop = pa_threaded_mainloop_new();
+  if (s.loop == nullptr) return;  // every command is then dropped
+  s.api = pa_threaded_mainloop_get_api(s.loop);
+  if (!s.options.state_file.empty()) s.to_restore = ReadGateState(s.options.state_file);
+  if (pa_threaded_mainloop_start(s.loop) < 0) {
+    pa_threaded_mainloop_free(s.loop);
+    s.loop = nullptr;
+    return;
+  }
+  if (s.to_restore) {
+    LoopLock lock(s.loop);
+    s.Connect();
+  }
+}
+
+PulseMicrophone::~PulseMicrophone() {
+  Server& s = *server_;
+  if (s.loop == nullptr) return;
+  {
+    LoopLock lock(s.loop);
+    s.Disarm();
+  }
+  // The earlier state must reach the server before the program ends.
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(kExitWaitMs);
+  while (std::chrono::steady_clock::now() < deadline) {
+    {
+      LoopLock lock(s.loop);
+      if (s.restoring.empty()) break;
+    }
+    std::this_thread::sleep_for(std::chrono::milliseconds(2));
+  }
+  {
+    LoopLock lock(s.loop);
+    s.CancelRetry();
+    if (s.context != nullptr) {
+      pa_context_set_state_callback(s.context, nullptr, nullptr);
+      pa_context_set_subscribe_callback(s.context, nullptr, nullptr);
+      pa_context_disconnect(s.context);
+      pa_context_unref(s.context);
+      s.context = nullptr;
+    }
+    for (pa_context* old : s.dead) pa_context_unref(old);
+    s.dead.clear();
+  }
+  pa_threaded_mainloop_stop(s.loop);
+  pa_threaded_mainloop_free(s.loop);
+}
+
+void PulseMicrophone::Arm() {
+  if (server_->loop == nullptr) return;
+  LoopLock lock(server_->loop);
+  server_->Arm();
+}
+
+void PulseMicrophone::SetOpen(bool open) {
+  if (server_->loop == nullptr) return;
+  LoopLock lock(server_->loop);
+  server_->want_open = open && server_->want_armed;
+  server_->Apply();
+}
+
+void PulseMicrophone::Disarm() {
+  if (server_->loop == nullptr) return;
+  LoopLock lock(server_->loop);
+  server_->Disarm();
+}
+
+}  // namespace pivrel::platform::gnu_linux
