@@ -11,15 +11,16 @@
 
 namespace pivrel::app {
 
-int RunPivrel(int& argc, char** argv, const RunAttachment& before_start) {
+int RunPivrel(int& argc, char** argv, const RunAttachment& before_start, const PlatformAdjustment& adjust_platform) {
   PivrelApplication application(argc, argv);
   // The engine's time stamps follow the user's time format.
   std::setlocale(LC_TIME, "");
   SetUpApplicationLook();
 
   QtBoxPresenter boxes;
-  ProgramRun run(boxes, ApplicationTitle(QCoreApplication::applicationFilePath().toStdString()),
-                 CreateLinuxProgramPlatform());
+  ProgramPlatform platform = CreateLinuxProgramPlatform();
+  if (adjust_platform) adjust_platform(platform);
+  ProgramRun run(boxes, ApplicationTitle(QCoreApplication::applicationFilePath().toStdString()), std::move(platform));
   application.SetExceptionDisplay(&run.Exceptions());
   std::shared_ptr<void> attachment = before_start ? before_start(run) : nullptr;
   const int status = run.Exec();

@@ -61,7 +61,18 @@ struct PulseMicrophone::Server {
   std::optional<RememberedSource> gated;       // the source we muted, as it was before
   std::optional<RememberedSource> to_restore;  // a source still to be given back
   std::string asked_for;                       // the source whose state is being read
-  std::deque<RememberedSource> restoring;      // given back, not yet confirmed; oldest first
+
+  // Mute states to send, oldest first; the first is in flight while
+  // `sending`. One at a time: the server compares a request with the state
+  // it knows, which lags behind a request still being carried out, so a
+  // second request sent at once can be taken for no change and dropped.
+  struct MuteRequest {
+    std::string source;
+    bool muted = false;
+    bool restore = false;  // gives the source its earlier state back
+  };
+  std::deque<MuteRequest> requests;
+  bool sending = false;
 
   pa_time_event* retry = nullptr;
   int retry_ms = kFirstRetryMs;
@@ -111,10 +122,11 @@ struct PulseMicrophone::Server {
     }
     // A source given back that the server may not have taken is given back
     // again once connected.
-    if (!restoring.empty()) {
-      to_restore = restoring.back();
-      restoring.clear();
+    for (const MuteRequest& request : requests) {
+      if (request.restore) to_restore = RememberedSource{request.source, request.muted};
     }
+    requests.clear();
+    sending = false;
     Unreachable(reason);
   }
 
@@ -235,7 +247,7 @@ struct PulseMicrophone::Server {
   // The gated source muted, or open while wanted so.
   void Apply() {
     if (!ready || !gated) return;
-    Forget(pa_context_set_source_mute_by_name(context, gated->name.c_str(), want_open ? 0 : 1, nullptr, nullptr));
+    Request({gated->name, !want_open, false});
   }
 
   void Restore(const RememberedSource& source) {
@@ -244,16 +256,48 @@ struct PulseMicrophone::Server {
       ScheduleRetry();
       return;
     }
-    restoring.push_back(source);
-    Forget(pa_context_set_source_mute_by_name(context, source.name.c_str(), source.muted ? 1 : 0,
-                                              &Server::OnRestored, this));
+    Request({source.name, source.muted, true});
   }
 
-  static void OnRestored(pa_context*, int, void* userdata) {
+  void Request(MuteRequest request) {
+    // A gate request waiting behind the one in flight is replaced by a newer
+    // one for the same source: only the newest state matters.
+    const std::size_t waiting_from = sending ? 1 : 0;
+    if (!request.restore && requests.size() > waiting_from && !requests.back().restore &&
+        requests.back().source == request.source) {
+      requests.back().muted = request.muted;
+    } else {
+      requests.push_back(std::move(request));
+    }
+    SendNext();
+  }
+
+  void SendNext() {
+    if (sending || !ready || requests.empty()) return;
+    const MuteRequest& next = requests.front();
+    pa_operation* operation = pa_context_set_source_mute_by_name(context, next.source.c_str(), next.muted ? 1 : 0,
+                                                                 &Server::OnSent, this);
+    if (operation == nullptr) {
+      requests.pop_front();  // refused at once (a name it cannot take): nothing to wait for
+      SendNext();
+      return;
+    }
+    sending = true;
+    pa_operation_unref(operation);
+  }
+
+  static void OnSent(pa_context*, int, void* userdata) {
     // A source that is gone has nothing to be given back either.
     auto* self = static_cast<Server*>(userdata);
-    if (!self->restoring.empty()) self->restoring.pop_front();
-    if (!self->gated && !self->to_restore && self->restoring.empty()) self->Forgotten();
+    if (!self->sending || self->requests.empty()) return;
+    self->requests.pop_front();
+    self->sending = false;
+    if (!self->gated && !self->to_restore && !self->RestoresPending()) self->Forgotten();
+    self->SendNext();
+  }
+
+  bool RestoresPending() const {
+    return std::any_of(requests.begin(), requests.end(), [](const MuteRequest& r) { return r.restore; });
   }
 
   // Nothing is left to give back: the state file goes.
@@ -331,7 +375,7 @@ PulseMicrophone::~PulseMicrophone() {
   while (std::chrono::steady_clock::now() < deadline) {
     {
       LoopLock lock(s.loop);
-      if (s.restoring.empty()) break;
+      if (!s.RestoresPending()) break;
     }
     std::this_thread::sleep_for(std::chrono::milliseconds(2));
   }

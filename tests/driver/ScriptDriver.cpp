@@ -10,6 +10,8 @@
 #include <QGuiApplication>
 #include <QLabel>
 #include <QMessageBox>
+#include <QPlainTextEdit>
+#include <QTextBlock>
 #include <QPixmap>
 #include <QRadioButton>
 #include <QScreen>
@@ -35,6 +37,13 @@ void ExitFromTray(ProgramRun& program) {
   for (QAction* action : program.Tray().Menu().actions()) {
     if (action->objectName() == u"Exit1") action->trigger();
   }
+}
+
+// A PNG of `area` of the screen as the window system shows it, into `path`.
+bool SaveScreenArea(const QRect& area, const QString& path) {
+  QScreen* screen = QGuiApplication::primaryScreen();
+  const QPixmap shot = screen->grabWindow(0, area.x(), area.y(), area.width(), area.height());
+  return !shot.isNull() && shot.save(path, "PNG");
 }
 
 // "X Y W H", for a driver outside the program to aim at.
@@ -132,7 +141,9 @@ void ScreenshotTour::Step() {
   }
 }
 
-ScriptRunner::ScriptRunner(ProgramRun& program, const QString& path) : program_(program), file_(path) {
+ScriptRunner::ScriptRunner(ProgramRun& program, const QString& path,
+                           std::shared_ptr<platform::fake::ControllerScript> controller)
+    : program_(program), controller_(std::move(controller)), file_(path) {
   QObject::connect(&timer_, &QTimer::timeout, [this] { Step(); });
   // Unbuffered: what the driver appends after an end of file is read later.
   if (!file_.open(QIODevice::ReadOnly | QIODevice::Unbuffered)) {
@@ -275,6 +286,46 @@ bool ScriptRunner::Run(const QString& command) {
       Fail(QStringLiteral("error ") + command);
       return true;
     }
+  } else if (verb == u"choose" && item != nullptr && item->isCheckable() && (text == u"on" || text == u"off")) {
+    // Queued as a click: a failure it shows is modal.
+    if (item->isChecked() != (text == u"on")) QTimer::singleShot(0, item, [item] { item->trigger(); });
+  } else if (verb == u"wait" && item != nullptr && item->isCheckable() && (text == u"checked" || text == u"unchecked")) {
+    if (item->isChecked() != (text == u"checked")) return false;
+  } else if (verb == u"wait" && what == u"tray-microphone" && (text == u"open" || text == u"closed")) {
+    if (program_.Tray().ShowsMicrophoneOpen() != (text == u"open")) return false;
+  } else if ((verb == u"wait" && what == u"log" && !text.isEmpty()) ||
+             (verb == u"show" && what == u"log-count" && !text.isEmpty())) {
+    int equal = 0;
+    int starting = 0;
+    const auto* memo = form1->findChild<QPlainTextEdit*>(QStringLiteral("Memo1"));
+    for (QTextBlock block = memo->document()->firstBlock(); block.isValid(); block = block.next()) {
+      if (block.text() == text) ++equal;
+      if (block.text().startsWith(text)) ++starting;
+    }
+    if (verb == u"wait" && equal == 0) return false;
+    if (verb == u"show") Report(QStringLiteral("log-count %1=%2").arg(text).arg(starting));
+  } else if (verb == u"save" && what == u"TrayIcon1" && !text.isEmpty()) {
+    const QRect area = tray_icon->geometry();
+    if (area.isEmpty() || !SaveScreenArea(area, text)) {
+      Fail(QStringLiteral("error ") + command);
+      return true;
+    }
+  } else if (verb == u"hold" && controller_ != nullptr && !what.isEmpty() && text.isEmpty()) {
+    core::ButtonSnapshot buttons;
+    bool valid = true;
+    if (what != u"none") {
+      for (const QString& number : what.split(u',')) {
+        bool ok = false;
+        const int held = number.toInt(&ok);
+        valid = valid && ok && held >= 0 && held < static_cast<int>(buttons.size());
+        if (valid) buttons.set(static_cast<std::size_t>(held));
+      }
+    }
+    if (!valid) {
+      Fail(QStringLiteral("error ") + command);
+      return true;
+    }
+    controller_->buttons = buttons;
   } else if (verb == u"quit" && what.isEmpty()) {
     Report(QStringLiteral("done ") + command);
     stopped_ = true;

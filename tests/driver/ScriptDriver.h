@@ -8,6 +8,10 @@
 #include <QString>
 #include <QTimer>
 
+#include <memory>
+
+#include "platform/fake/ScriptedDevices.h"
+
 namespace pivrel::app {
 class ProgramRun;
 }
@@ -109,11 +113,34 @@ class ScreenshotTour {
 //   show icon NAME                   reports "icon NAME=16,32,..." (or
 //                                    "none"): the sizes of the themed icon
 //
+// For tests of the microphone gate:
+//
+//   choose MicrophoneGate1 on|off    switches the tray menu's "Microphone
+//                                    gate" as the user does (nothing when it
+//                                    is already so)
+//   wait MicrophoneGate1 checked|unchecked
+//   wait tray-microphone open|closed the tray icon shows the open microphone
+//                                    or the program's icon
+//   wait log TEXT                    the task monitor holds the line TEXT
+//   show log-count TEXT              reports "log-count TEXT=N": how many
+//                                    task monitor lines begin with TEXT
+//   save TrayIcon1 FILE              a PNG picture of the tray icon as the
+//                                    tray host shows it (a real window
+//                                    system with a tray host)
+//
+// With a scripted controller (the test build started with
+// PIVREL_TEST_CONTROLLER=scripted: a 16-button controller that is always
+// there, instead of the event nodes):
+//
+//   hold N[,N...]|none               the controller's buttons held from now on
+//
 // A message box that comes up is reported as "box <text>" and dismissed, as
 // a user would click OK.
 class ScriptRunner {
  public:
-  ScriptRunner(ProgramRun& program, const QString& path);
+  // `controller`: the scripted controller's buttons, or null.
+  ScriptRunner(ProgramRun& program, const QString& path,
+               std::shared_ptr<platform::fake::ControllerScript> controller = nullptr);
 
  private:
   void Step();
@@ -125,6 +152,7 @@ class ScriptRunner {
   void Fail(const QString& line);
 
   ProgramRun& program_;
+  std::shared_ptr<platform::fake::ControllerScript> controller_;
   QFile file_;
   QByteArray pending_;   // read but not yet a whole line
   QString current_;      // the command waiting to be done

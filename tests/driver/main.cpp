@@ -1,6 +1,7 @@
 // The test build of the program: the real program, plus the drivers that
 // automated tests switch on through the environment (a script of user
-// actions, a tour of screenshots, a timed quit). Never installed.
+// actions, a tour of screenshots, a timed quit, a scripted controller in
+// place of the event nodes). Never installed.
 #include <QString>
 
 #include <memory>
@@ -8,6 +9,7 @@
 #include "app/ProgramMain.h"
 #include "app/ProgramRun.h"
 #include "driver/ScriptDriver.h"
+#include "platform/fake/ScriptedDevices.h"
 
 namespace {
 
@@ -19,6 +21,18 @@ struct Drivers {
   std::unique_ptr<ScriptRunner> script;
 };
 
+// The scripted controller's buttons, when PIVREL_TEST_CONTROLLER=scripted.
+std::shared_ptr<pivrel::platform::fake::ControllerScript> scripted_controller;
+
+void ReplaceDevices(pivrel::app::ProgramPlatform& platform) {
+  if (qEnvironmentVariable("PIVREL_TEST_CONTROLLER") != u"scripted") return;
+  auto devices = std::make_unique<pivrel::platform::fake::ScriptedInputDevices>();
+  devices->setup.controller_buttons = 16;
+  devices->keyboard_and_mouse_present = false;
+  scripted_controller = devices->controller;
+  platform.input = std::move(devices);
+}
+
 std::shared_ptr<void> AttachDrivers(pivrel::app::ProgramRun& run) {
   auto drivers = std::make_shared<Drivers>();
   bool quit_given = false;
@@ -27,10 +41,10 @@ std::shared_ptr<void> AttachDrivers(pivrel::app::ProgramRun& run) {
   const QString screenshot_folder = qEnvironmentVariable("PIVREL_SCREENSHOT_DIR");
   if (!screenshot_folder.isEmpty()) drivers->screenshots = std::make_unique<ScreenshotTour>(run, screenshot_folder);
   const QString script_file = qEnvironmentVariable("PIVREL_TEST_SCRIPT");
-  if (!script_file.isEmpty()) drivers->script = std::make_unique<ScriptRunner>(run, script_file);
+  if (!script_file.isEmpty()) drivers->script = std::make_unique<ScriptRunner>(run, script_file, scripted_controller);
   return drivers;
 }
 
 }  // namespace
 
-int main(int argc, char** argv) { return pivrel::app::RunPivrel(argc, argv, AttachDrivers); }
+int main(int argc, char** argv) { return pivrel::app::RunPivrel(argc, argv, AttachDrivers, ReplaceDevices); }

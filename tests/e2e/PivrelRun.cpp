@@ -53,6 +53,10 @@ PivrelRun::PivrelRun(const std::string& binary, const std::filesystem::path& con
   child_.emplace(std::move(started).Take());
 }
 
+void PivrelRun::Signal(int signal) {
+  if (child_) ::kill(child_->Pid(), signal);
+}
+
 PivrelRun::~PivrelRun() {
   if (child_) child_->Stop(SIGKILL, milliseconds(0));
 }

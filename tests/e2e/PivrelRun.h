@@ -62,6 +62,8 @@ class PivrelRun {
   void AllowBox(const std::string& text) { allowed_boxes_.push_back("box " + text); }
   // What the program reported for "show <control>"; nothing on failure.
   std::optional<std::string> Show(const std::string& control, std::chrono::seconds timeout);
+  // Sends `signal` to the program.
+  void Signal(int signal);
   // The exit status once the program has ended (128 + signal when killed by
   // one), or -1 when it did not end within `timeout`.
   int WaitForExit(std::chrono::seconds timeout);

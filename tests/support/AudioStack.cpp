@@ -146,15 +146,24 @@ bool AudioStack::StartDaemon(const std::vector<std::string>& args, const fs::pat
 }
 
 bool AudioStack::CreateSink() {
-  ChildLaunch launch = LaunchOf({"pw-cli", "create-node", "adapter",
-                         std::string("{ factory.name=support.null-audio-sink node.name=") + kNullSink +
-                             " media.class=Audio/Sink object.linger=true audio.position=[FL FR] }"},
-                        "pw-cli");
+  return CreateNode(std::string("factory.name=support.null-audio-sink node.name=") + kNullSink +
+                        " media.class=Audio/Sink object.linger=true audio.position=[FL FR]",
+                    "the null sink");
+}
+
+bool AudioStack::CreateSource(const std::string& name) {
+  return CreateNode("factory.name=support.null-audio-sink node.name=" + name + " node.description=\"Test microphone " +
+                        name + "\" media.class=Audio/Source/Virtual object.linger=true audio.position=[MONO]",
+                    "the null source " + name);
+}
+
+bool AudioStack::CreateNode(const std::string& properties, const std::string& what) {
+  ChildLaunch launch = LaunchOf({"pw-cli", "create-node", "adapter", "{ " + properties + " }"}, "pw-cli");
   const fs::path log = launch.log;
   auto done = RunToEnd(std::move(launch), timeout_);
   if (!done) return Fail(done.Failure().message);
   if (done->status != 0) {
-    return Fail("pw-cli could not create the null sink: pw-cli (status " + std::to_string(done->status) +
+    return Fail("pw-cli could not create " + what + ": pw-cli (status " + std::to_string(done->status) +
                 ", log: " + TailOf(log) + ")");
   }
   return true;

@@ -41,6 +41,10 @@ class AudioStack {
   // Stops everything, last started first, and removes the directory.
   void Stop();
 
+  // A null source named `name` (a microphone that hears nothing), which
+  // outlives restarts of the PulseAudio server.
+  bool CreateSource(const std::string& name);
+
   bool StartPulseServer();
   // Stops the PulseAudio server alone; the rest of the stack keeps running.
   void StopPulseServer();
@@ -62,6 +66,7 @@ class AudioStack {
   bool Fail(std::string why);
   bool StartDaemon(const std::vector<std::string>& args, const std::filesystem::path& ready_socket);
   bool CreateSink();
+  bool CreateNode(const std::string& properties, const std::string& what);
 
   std::chrono::seconds timeout_;
   std::filesystem::path dir_;
