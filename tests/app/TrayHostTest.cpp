@@ -27,6 +27,7 @@
 #include <QDBusVariant>
 #include <QDateTime>
 #include <QDir>
+#include <QFile>
 #include <QEventLoop>
 #include <QImage>
 #include <QObject>
@@ -102,7 +103,9 @@ class TraySession : public ::testing::Test {
   // Starts pivrel on the X server and the bus, with an empty configuration.
   // No controller is expected here; should there be one, the start simply
   // shows no "Joystick not found." box.
-  std::unique_ptr<PivrelRun> StartPivrel(std::function<void()> while_waiting = {}) {
+  // `more` adds to the environment.
+  std::unique_ptr<PivrelRun> StartPivrel(std::function<void()> while_waiting = {},
+                                         const std::vector<std::string>& more = {}) {
     PivrelRunOptions options;
     options.platform = "xcb";
     options.environment = {
@@ -110,6 +113,7 @@ class TraySession : public ::testing::Test {
         "XDG_RUNTIME_DIR=" + Text(work_.path()),
         "DBUS_SESSION_BUS_ADDRESS=" + bus_->address,
     };
+    options.environment.insert(options.environment.end(), more.begin(), more.end());
     options.while_waiting = std::move(while_waiting);
     auto run = std::make_unique<PivrelRun>(PIVREL_BINARY, Text(work_.filePath("config")),
                                            Text(work_.filePath("script.txt")), std::move(options));
@@ -279,6 +283,81 @@ TEST_F(TrayXEmbed, RealClicksRestoreTheWindowAndExitFromTheMenu) {
   EXPECT_LT(items[1].top(), items[2].top());
   ASSERT_TRUE(Click(items[2].center(), 1));
   EXPECT_EQ(run->WaitForExit(kStep), 0) << run->Error();
+}
+
+// The mean colour of a picture, as "how red, how green".
+struct MeanColour {
+  double red = 0;
+  double green = 0;
+};
+
+MeanColour MeanOf(const QImage& picture) {
+  MeanColour mean;
+  const QImage image = picture.convertToFormat(QImage::Format_RGB32);
+  const double pixels = static_cast<double>(image.width()) * image.height();
+  for (int y = 0; y < image.height(); ++y) {
+    for (int x = 0; x < image.width(); ++x) {
+      mean.red += qRed(image.pixel(x, y)) / pixels;
+      mean.green += qGreen(image.pixel(x, y)) / pixels;
+    }
+  }
+  return mean;
+}
+
+// The microphone gate with the bound button held: the tray shows the
+// open-microphone icon (red), and the program's own (green) again once it
+// is let go. The pictures are kept in tests/app/tray-microphone/ of the build.
+TEST_F(TrayXEmbed, TheIconShowsAnOpenMicrophoneWhileTheButtonIsHeld) {
+  if (const std::string tool = MissingTool({"Xvfb", "dbus-daemon", "trayer"}); !tool.empty()) {
+    GTEST_SKIP() << tool << " is not installed (scripts/bootstrap.sh installs it)";
+  }
+  ASSERT_NO_FATAL_FAILURE(StartServers());
+  ASSERT_TRUE(QDir(work_.path()).mkpath("config/Zeq Software"));
+  {
+    QFile settings(work_.filePath("config/Zeq Software/Pivrel.conf"));
+    ASSERT_TRUE(settings.open(QIODevice::WriteOnly));
+    settings.write("[General]\nJbutton=00\nSound=false\nMicrophone%20gate=true\n");
+  }
+  const QString pictures = QStringLiteral(PIVREL_TRAY_PICTURES_DIR);
+  ASSERT_TRUE(QDir().mkpath(pictures));
+  auto trayer = StartTrayHost(environment_, Text(work_.filePath("trayer.log")));
+  ASSERT_TRUE(trayer) << trayer.Failure().message;
+  // A scripted controller; a sound server that is not there (never the
+  // user's): the icon follows the gate, not the server.
+  auto run = StartPivrel({}, {"PIVREL_TEST_CONTROLLER=scripted", "PULSE_SERVER=unix:" + Text(work_.filePath("none")),
+                              "XDG_STATE_HOME=" + Text(work_.filePath("state"))});
+  ASSERT_TRUE(run->Do("wait tray-icon", kStep)) << run->Error();
+  ASSERT_TRUE(run->Do("wait MicrophoneGate1 checked", kStep)) << run->Error();
+  ASSERT_TRUE(run->Do("click Button1", kStep)) << run->Error();
+  ASSERT_TRUE(run->Do("wait Button1 Unbind", kStep)) << run->Error();
+
+  // Each picture once the host has had time to paint it.
+  const auto picture = [&](const char* name) {
+    QTest::qWait(700);
+    const QString file = pictures + "/" + name;
+    EXPECT_TRUE(run->Do("save TrayIcon1 " + Text(file), kStep)) << run->Error();
+    return QImage(file);
+  };
+  const QImage closed = picture("closed.png");
+  ASSERT_TRUE(run->Do("hold 0", kStep)) << run->Error();
+  ASSERT_TRUE(run->Do("wait tray-microphone open", kStep)) << run->Error();
+  const QImage open = picture("open.png");
+  ASSERT_TRUE(run->Do("hold none", kStep)) << run->Error();
+  ASSERT_TRUE(run->Do("wait tray-microphone closed", kStep)) << run->Error();
+  const QImage closed_again = picture("closed-again.png");
+  ASSERT_TRUE(run->Do("quit", kStep)) << run->Error();
+  EXPECT_EQ(run->WaitForExit(kStep), 0) << run->Error();
+
+  ASSERT_FALSE(open.isNull());
+  ASSERT_FALSE(closed.isNull());
+  ASSERT_FALSE(closed_again.isNull());
+  const MeanColour held = MeanOf(open);
+  for (const QImage* idle : {&closed, &closed_again}) {
+    const MeanColour mean = MeanOf(*idle);
+    EXPECT_GT(mean.green, mean.red) << "the program's icon is green";
+  }
+  EXPECT_GT(held.red, held.green + 40) << "the open microphone is red";
+  EXPECT_EQ(closed, closed_again);
 }
 
 // ------------------------------------------------------ window destroyed --
@@ -542,7 +621,7 @@ TEST_F(TrayStatusNotifier, ItemShowsTheIconRestoresTheWindowAndExitsFromTheMenu)
     labels << entry.properties.value("label").toString();
     if (labels.back() == "Exit") exit_id = entry.id;
   }
-  EXPECT_EQ(Text(labels.join('|')), "Visit us|Report a bug|Exit");
+  EXPECT_EQ(Text(labels.join('|')), "Visit us|Report a bug|Microphone gate|Exit");
   ASSERT_GT(exit_id, 0);
 
   // "Exit" clicked in the host's menu ends the program by itself, with 0.
