@@ -228,7 +228,7 @@ TEST_F(LayoutTest, MainWindowSettingsTimersTrayAndTabOrder) {
   for (QAction* action : Program().Tray().Menu().actions()) {
     items.push_back(action->objectName().toStdString() + " " + action->text().toStdString());
   }
-  EXPECT_EQ(items, (Lines{"Visitus1 Visit us", "Info1 Report a bug", "Exit1 Exit"}));
+  EXPECT_EQ(items, (Lines{"Visitus1 Visit us", "Info1 Report a bug", "MicrophoneGate1 Microphone gate", "Exit1 Exit"}));
 
   // Tab order among the controls that take the focus.
   Lines order;

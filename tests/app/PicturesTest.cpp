@@ -48,14 +48,18 @@ TEST(Pictures, SplashIsAColourBaselineJpegOf328By247) {
   EXPECT_FALSE(image.allGray());
 }
 
-TEST(Pictures, IconComesIn16_32And48Pixels) {
+TEST(Pictures, IconAndOpenMicrophoneIconComeIn16_32And48Pixels) {
   for (int size : {16, 32, 48}) {
     SCOPED_TRACE(size);
     const QImage image(IconPicture(size));
-    ASSERT_FALSE(image.isNull());
-    EXPECT_EQ(image.size(), QSize(size, size));
-    EXPECT_TRUE(image.hasAlphaChannel());
-    EXPECT_FALSE(image.allGray());
+    const QImage open(OpenMicrophonePicture(size));
+    for (const QImage* picture : {&image, &open}) {
+      ASSERT_FALSE(picture->isNull());
+      EXPECT_EQ(picture->size(), QSize(size, size));
+      EXPECT_TRUE(picture->hasAlphaChannel());
+      EXPECT_FALSE(picture->allGray());
+    }
+    EXPECT_NE(image, open);
   }
 }
 
