@@ -54,6 +54,7 @@ std::string Summary(const PlatformProblem& problem) {
     }
     std::string operator()(const SoundOutputMissing& p) const { return "no output: " + p.reason; }
     std::string operator()(const SoundNameRefused& p) const { return "refused " + p.file; }
+    std::string operator()(const MicrophoneStateNotKept&) const { return "microphone state"; }
   };
   return std::visit(Visitor{}, problem);
 }

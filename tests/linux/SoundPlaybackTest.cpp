@@ -60,6 +60,7 @@ ProblemSink Recorder(Told* told) {
       }
       std::string operator()(const SoundOutputMissing& p) const { return "no output: " + p.reason; }
       std::string operator()(const SoundNameRefused& p) const { return "refused " + p.file; }
+      std::string operator()(const MicrophoneStateNotKept&) const { return "microphone state"; }
     };
     told->push_back(std::visit(Visitor{}, problem));
   };
