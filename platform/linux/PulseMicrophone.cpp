@@ -41,6 +41,26 @@ void Forget(pa_operation* operation) {
   if (operation != nullptr) pa_operation_unref(operation);
 }
 
+// The owners of libpulse's objects. A context is let go under the loop's
+// lock; the loop is stopped (its thread joined) and freed without it.
+struct ContextRelease {
+  void operator()(pa_context* context) const {
+    pa_context_set_state_callback(context, nullptr, nullptr);
+    pa_context_set_subscribe_callback(context, nullptr, nullptr);
+    pa_context_disconnect(context);  // nothing for one that already ended
+    pa_context_unref(context);
+  }
+};
+using ContextHandle = std::unique_ptr<pa_context, ContextRelease>;
+
+struct LoopRelease {
+  void operator()(pa_threaded_mainloop* loop) const {
+    pa_threaded_mainloop_stop(loop);
+    pa_threaded_mainloop_free(loop);
+  }
+};
+using LoopHandle = std::unique_ptr<pa_threaded_mainloop, LoopRelease>;
+
 }  // namespace
 
 // Everything below runs on libpulse's thread or under its lock.
@@ -49,11 +69,11 @@ struct PulseMicrophone::Server {
 
   PulseMicrophoneOptions options;
   QObject news;  // lives on the user-interface thread; queued calls die with it
-  pa_threaded_mainloop* loop = nullptr;
+  LoopHandle loop;  // destroyed last: its thread is gone before anything it uses
   pa_mainloop_api* api = nullptr;
-  pa_context* context = nullptr;
+  ContextHandle context;
   // Contexts that failed, let go outside their own callbacks.
-  std::vector<pa_context*> dead;
+  std::vector<ContextHandle> dead;
   bool ready = false;
 
   bool want_armed = false;
@@ -93,17 +113,16 @@ struct PulseMicrophone::Server {
   }
 
   void Connect() {
-    for (pa_context* old : dead) pa_context_unref(old);
     dead.clear();
-    context = pa_context_new(api, "Pivrel");
-    if (context == nullptr) {
+    context.reset(pa_context_new(api, "Pivrel"));
+    if (!context) {
       Unreachable("cannot create a context");
       return;
     }
-    pa_context_set_state_callback(context, &Server::OnContextState, this);
-    pa_context_set_subscribe_callback(context, &Server::OnSubscription, this);
+    pa_context_set_state_callback(context.get(), &Server::OnContextState, this);
+    pa_context_set_subscribe_callback(context.get(), &Server::OnSubscription, this);
     const char* server = options.server.empty() ? nullptr : options.server.c_str();
-    if (pa_context_connect(context, server, PA_CONTEXT_NOAUTOSPAWN, nullptr) < 0) Lost();
+    if (pa_context_connect(context.get(), server, PA_CONTEXT_NOAUTOSPAWN, nullptr) < 0) Lost();
   }
 
   // The context failed or ended: drop it, say so once, and try again later
@@ -112,13 +131,12 @@ struct PulseMicrophone::Server {
     ready = false;
     asked_for.clear();
     std::string reason = "connection lost";
-    if (context != nullptr) {
-      reason = pa_strerror(pa_context_errno(context));
-      pa_context_set_state_callback(context, nullptr, nullptr);
-      pa_context_set_subscribe_callback(context, nullptr, nullptr);
-      pa_context_disconnect(context);
-      dead.push_back(context);
-      context = nullptr;
+    if (context) {
+      reason = pa_strerror(pa_context_errno(context.get()));
+      pa_context_set_state_callback(context.get(), nullptr, nullptr);
+      pa_context_set_subscribe_callback(context.get(), nullptr, nullptr);
+      pa_context_disconnect(context.get());
+      dead.push_back(std::move(context));
     }
     // A source given back that the server may not have taken is given back
     // again once connected.
@@ -141,7 +159,7 @@ struct PulseMicrophone::Server {
   }
 
   void ScheduleRetry() {
-    if (!Needed() || retry != nullptr || context != nullptr) return;
+    if (!Needed() || retry != nullptr || context) return;
     timeval when{};
     pa_timeval_add(pa_gettimeofday(&when), static_cast<pa_usec_t>(retry_ms) * PA_USEC_PER_MSEC);
     retry = api->time_new(api, &when, &Server::OnRetry, this);
@@ -158,7 +176,7 @@ struct PulseMicrophone::Server {
     auto* self = static_cast<Server*>(userdata);
     api->time_free(event);
     self->retry = nullptr;
-    if (self->Needed() && self->context == nullptr) self->Connect();
+    if (self->Needed() && !self->context) self->Connect();
   }
 
   static void OnContextState(pa_context* context, void* userdata) {
@@ -176,7 +194,7 @@ struct PulseMicrophone::Server {
     told_unreachable = false;
     retry_ms = kFirstRetryMs;
     Forget(pa_context_subscribe(
-        context, static_cast<pa_subscription_mask_t>(PA_SUBSCRIPTION_MASK_SERVER | PA_SUBSCRIPTION_MASK_SOURCE),
+        context.get(), static_cast<pa_subscription_mask_t>(PA_SUBSCRIPTION_MASK_SERVER | PA_SUBSCRIPTION_MASK_SOURCE),
         nullptr, nullptr));
     // A source left muted by a run that ended without giving it back goes
     // first; the server answers requests in order, so any arming below reads
@@ -189,7 +207,7 @@ struct PulseMicrophone::Server {
   }
 
   void AskForDefaultSource() {
-    if (ready) Forget(pa_context_get_server_info(context, &Server::OnServerInfo, this));
+    if (ready) Forget(pa_context_get_server_info(context.get(), &Server::OnServerInfo, this));
   }
 
   static void OnServerInfo(pa_context*, const pa_server_info* info, void* userdata) {
@@ -212,7 +230,7 @@ struct PulseMicrophone::Server {
     }
     if (source.empty() || asked_for == source) return;
     asked_for = source;
-    Forget(pa_context_get_source_info_by_name(context, source.c_str(), &Server::OnSourceInfo, this));
+    Forget(pa_context_get_source_info_by_name(context.get(), source.c_str(), &Server::OnSourceInfo, this));
   }
 
   static void OnSourceInfo(pa_context*, const pa_source_info* info, int eol, void* userdata) {
@@ -275,7 +293,7 @@ struct PulseMicrophone::Server {
   void SendNext() {
     if (sending || !ready || requests.empty()) return;
     const MuteRequest& next = requests.front();
-    pa_operation* operation = pa_context_set_source_mute_by_name(context, next.source.c_str(), next.muted ? 1 : 0,
+    pa_operation* operation = pa_context_set_source_mute_by_name(context.get(), next.source.c_str(), next.muted ? 1 : 0,
                                                                  &Server::OnSent, this);
     if (operation == nullptr) {
       requests.pop_front();  // refused at once (a name it cannot take): nothing to wait for
@@ -327,7 +345,7 @@ struct PulseMicrophone::Server {
     want_open = false;
     if (ready) {
       AskForDefaultSource();
-    } else if (context == nullptr) {
+    } else if (!context) {
       CancelRetry();
       Connect();
     }
@@ -348,70 +366,60 @@ struct PulseMicrophone::Server {
 
 PulseMicrophone::PulseMicrophone(PulseMicrophoneOptions options) : server_(std::make_unique<Server>(std::move(options))) {
   Server& s = *server_;
-  s.loop = pa_threaded_mainloop_new();
-  if (s.loop == nullptr) return;  // every command is then dropped
-  s.api = pa_threaded_mainloop_get_api(s.loop);
   if (!s.options.state_file.empty()) s.to_restore = ReadGateState(s.options.state_file);
-  if (pa_threaded_mainloop_start(s.loop) < 0) {
-    pa_threaded_mainloop_free(s.loop);
-    s.loop = nullptr;
+  pa_threaded_mainloop* loop = pa_threaded_mainloop_new();
+  if (loop == nullptr) return;  // every command is then dropped
+  if (pa_threaded_mainloop_start(loop) < 0) {
+    pa_threaded_mainloop_free(loop);
     return;
   }
+  s.loop.reset(loop);
+  s.api = pa_threaded_mainloop_get_api(loop);
   if (s.to_restore) {
-    LoopLock lock(s.loop);
+    LoopLock lock(loop);
     s.Connect();
   }
 }
 
 PulseMicrophone::~PulseMicrophone() {
   Server& s = *server_;
-  if (s.loop == nullptr) return;
+  if (!s.loop) return;
   {
-    LoopLock lock(s.loop);
+    LoopLock lock(s.loop.get());
     s.Disarm();
   }
   // The earlier state must reach the server before the program ends.
   const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(kExitWaitMs);
   while (std::chrono::steady_clock::now() < deadline) {
     {
-      LoopLock lock(s.loop);
+      LoopLock lock(s.loop.get());
       if (!s.RestoresPending()) break;
     }
     std::this_thread::sleep_for(std::chrono::milliseconds(2));
   }
-  {
-    LoopLock lock(s.loop);
-    s.CancelRetry();
-    if (s.context != nullptr) {
-      pa_context_set_state_callback(s.context, nullptr, nullptr);
-      pa_context_set_subscribe_callback(s.context, nullptr, nullptr);
-      pa_context_disconnect(s.context);
-      pa_context_unref(s.context);
-      s.context = nullptr;
-    }
-    for (pa_context* old : s.dead) pa_context_unref(old);
-    s.dead.clear();
-  }
-  pa_threaded_mainloop_stop(s.loop);
-  pa_threaded_mainloop_free(s.loop);
+  LoopLock lock(s.loop.get());
+  s.CancelRetry();
+  s.context.reset();
+  s.dead.clear();
+  // The loop itself goes with the server, without the lock.
 }
 
 void PulseMicrophone::Arm() {
-  if (server_->loop == nullptr) return;
-  LoopLock lock(server_->loop);
+  if (!server_->loop) return;
+  LoopLock lock(server_->loop.get());
   server_->Arm();
 }
 
 void PulseMicrophone::SetOpen(bool open) {
-  if (server_->loop == nullptr) return;
-  LoopLock lock(server_->loop);
+  if (!server_->loop) return;
+  LoopLock lock(server_->loop.get());
   server_->want_open = open && server_->want_armed;
   server_->Apply();
 }
 
 void PulseMicrophone::Disarm() {
-  if (server_->loop == nullptr) return;
-  LoopLock lock(server_->loop);
+  if (!server_->loop) return;
+  LoopLock lock(server_->loop.get());
   server_->Disarm();
 }
 
