@@ -12,6 +12,8 @@
 #include <QObject>
 
 #include <algorithm>
+#include <condition_variable>
+#include <mutex>
 #include <chrono>
 #include <deque>
 #include <functional>
@@ -61,6 +63,53 @@ struct LoopRelease {
 };
 using LoopHandle = std::unique_ptr<pa_threaded_mainloop, LoopRelease>;
 
+// The state file's writes and removals, in order, on a thread of their own:
+// a synced write can take a while, and libpulse's thread holds the lock the
+// user-interface thread takes for every command. The destructor finishes
+// what was given, then joins.
+class FileWork {
+ public:
+  FileWork() : thread_([this] { Run(); }) {}
+  ~FileWork() {
+    {
+      std::lock_guard<std::mutex> guard(mutex_);
+      ending_ = true;
+    }
+    wake_.notify_one();
+    thread_.join();
+  }
+  FileWork(const FileWork&) = delete;
+  FileWork& operator=(const FileWork&) = delete;
+
+  void Add(std::function<void()> job) {
+    {
+      std::lock_guard<std::mutex> guard(mutex_);
+      jobs_.push_back(std::move(job));
+    }
+    wake_.notify_one();
+  }
+
+ private:
+  void Run() {
+    std::unique_lock<std::mutex> lock(mutex_);
+    for (;;) {
+      wake_.wait(lock, [this] { return ending_ || !jobs_.empty(); });
+      if (jobs_.empty()) return;  // ending, and nothing left
+      std::function<void()> job = std::move(jobs_.front());
+      jobs_.pop_front();
+      lock.unlock();
+      job();
+      lock.lock();
+    }
+  }
+
+  std::mutex mutex_;
+  std::condition_variable wake_;
+  std::deque<std::function<void()>> jobs_;
+  bool ending_ = false;
+  std::thread thread_;  // last: starts once the rest exists
+};
+
 }  // namespace
 
 // Everything below runs on libpulse's thread or under its lock.
@@ -79,6 +128,7 @@ struct PulseMicrophone::Server {
   bool want_armed = false;
   bool want_open = false;
   std::optional<RememberedSource> gated;       // the source we muted, as it was before
+  bool gated_kept = false;                     // `gated` is in the state file (or needs none)
   std::optional<RememberedSource> to_restore;  // a source still to be given back
   std::string asked_for;                       // the source whose state is being read
 
@@ -99,6 +149,8 @@ struct PulseMicrophone::Server {
   bool told_unreachable = false;
   bool told_unsaved = false;
   bool told_unremoved = false;
+  // Destroyed before the loop (declared after it): its jobs take the loop's lock.
+  std::unique_ptr<FileWork> files = std::make_unique<FileWork>();
 
   // Whether the server is needed now.
   bool Needed() const { return want_armed || to_restore.has_value(); }
@@ -227,6 +279,7 @@ struct PulseMicrophone::Server {
     if (gated) {
       Restore(*gated);
       gated.reset();
+      gated_kept = false;
     }
     if (source.empty() || asked_for == source) return;
     asked_for = source;
@@ -248,23 +301,33 @@ struct PulseMicrophone::Server {
     asked_for.clear();
     if (!want_armed || gated) return;
     gated = RememberedSource{name, info.mute != 0};
-    // Remembered before it is muted, so that a crash from here on gives it back.
-    if (!options.state_file.empty()) {
-      if (auto failure = WriteGateState(options.state_file, *gated); failure && !told_unsaved) {
-        told_unsaved = true;
-        Problem(MicrophoneStateNotKept{*failure});
-      }
-    }
+    gated_kept = options.state_file.empty();
     if (core::MicrophoneListener* listener = options.listener) {
       core::GatedSource source{name, info.description != nullptr ? info.description : name};
       Post([listener, source] { listener->SourceGated(source); });
     }
-    Apply();
+    if (gated_kept || !files) {
+      gated_kept = true;
+      Apply();
+      return;
+    }
+    // Remembered before it is muted, so that a crash from then on gives it back.
+    files->Add([this, state = *gated] {
+      const std::optional<SystemFailure> failure = WriteGateState(options.state_file, state);
+      LoopLock lock(loop.get());
+      if (failure && !told_unsaved) {
+        told_unsaved = true;
+        Problem(MicrophoneStateNotKept{*failure});
+      }
+      if (!gated || *gated != state) return;  // given back meanwhile
+      gated_kept = true;
+      Apply();
+    });
   }
 
   // The gated source muted, or open while wanted so.
   void Apply() {
-    if (!ready || !gated) return;
+    if (!ready || !gated || !gated_kept) return;
     Request({gated->name, !want_open, false});
   }
 
@@ -320,11 +383,15 @@ struct PulseMicrophone::Server {
 
   // Nothing is left to give back: the state file goes.
   void Forgotten() {
-    if (options.state_file.empty()) return;
-    if (auto failure = RemoveGateState(options.state_file); failure && !told_unremoved) {
-      told_unremoved = true;
-      Problem(MicrophoneStateNotKept{*failure});
-    }
+    if (options.state_file.empty() || !files) return;
+    files->Add([this] {
+      const std::optional<SystemFailure> failure = RemoveGateState(options.state_file);
+      LoopLock lock(loop.get());
+      if (failure && !told_unremoved) {
+        told_unremoved = true;
+        Problem(MicrophoneStateNotKept{*failure});
+      }
+    });
   }
 
   static void OnSubscription(pa_context*, pa_subscription_event_type_t type, uint32_t, void* userdata) {
@@ -359,6 +426,7 @@ struct PulseMicrophone::Server {
       Apply();  // closed at once, whatever comes next
       const RememberedSource source = *gated;
       gated.reset();
+      gated_kept = false;
       Restore(source);
     }
   }
@@ -397,6 +465,13 @@ PulseMicrophone::~PulseMicrophone() {
     }
     std::this_thread::sleep_for(std::chrono::milliseconds(2));
   }
+  // The last removal of the state file, without the lock its jobs take.
+  std::unique_ptr<FileWork> files;
+  {
+    LoopLock lock(s.loop.get());
+    files = std::move(s.files);
+  }
+  files.reset();
   LoopLock lock(s.loop.get());
   s.CancelRetry();
   s.context.reset();

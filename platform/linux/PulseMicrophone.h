@@ -1,7 +1,8 @@
 // The microphone gate's source on the user's sound server, through libpulse
 // (PulseAudio, and PipeWire through pipewire-pulse). libpulse runs its own
-// thread (a threaded main loop); the commands only queue requests there and
-// never wait for the server, so the user-interface thread is never blocked.
+// thread (a threaded main loop) and the state file is written on another;
+// the commands only queue requests and never wait for the server or the
+// disk, so the user-interface thread is never blocked.
 //
 // While armed it gates the server's default source and follows it when it
 // changes (the old source gets its state back first). When the server goes
