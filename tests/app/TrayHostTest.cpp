@@ -345,6 +345,8 @@ TEST_F(TrayXEmbed, TheIconShowsAnOpenMicrophoneWhileTheButtonIsHeld) {
   ASSERT_TRUE(run->Do("hold none", kStep)) << run->Error();
   ASSERT_TRUE(run->Do("wait tray-microphone closed", kStep)) << run->Error();
   const QImage closed_again = picture("closed-again.png");
+  // The missing server, tried again and again meanwhile, was told once.
+  EXPECT_EQ(run->Show("log-count Microphone gate: the sound server cannot be reached (", kStep), "1") << run->Error();
   ASSERT_TRUE(run->Do("quit", kStep)) << run->Error();
   EXPECT_EQ(run->WaitForExit(kStep), 0) << run->Error();
 

@@ -131,7 +131,7 @@ class MicrophoneGateServer : public ::testing::Test {
         ADD_FAILURE() << run_->Error();
         return -1;
       }
-      count = std::stoi(shown->substr(shown->rfind('=') + 1));
+      count = std::stoi(*shown);
       if (count >= wanted) break;
       std::this_thread::sleep_for(50ms);
     }
