@@ -1,6 +1,9 @@
 // The program's entry routine, shared by the shipped program and the test
-// build: the application object, the look, then one run on the real
-// platform. Returns the exit status (0, also after a failed start).
+// build: the command line, the window system, the application object, one
+// Pivrel per settings file, the look, then one run on the real platform.
+// Returns the exit status: 0 after a run, --help or --version, and for a
+// later start that handed over to the running Pivrel; 1 without a window
+// system or when the start failed; 2 for a command line it refuses.
 #pragma once
 
 #include <functional>

@@ -100,24 +100,26 @@ ProgramRun::~ProgramRun() {
 
 int ProgramRun::Exec() {
   if (Start()) Run();
-  return 0;
+  return failed_ ? 1 : 0;
 }
 
 bool ProgramRun::Start() {
-  const core::Session::StartResult start = session_.Start();
-  switch (start.outcome) {
-    case core::Session::StartResult::Outcome::Failed:
-      // No window of the program stays up behind the error.
-      session_.Close();
-      tray_->Retire();
-      tray_->Icon().hide();
-      prompt_->hide();
-      main_->hide();
-      exceptions_.Show(start.failure);
-      return false;
-    case core::Session::StartResult::Outcome::Closed: return false;
-    case core::Session::StartResult::Outcome::Started: break;
+  core::Session::StartResult start;
+  try {
+    start = session_.Start();
+  } catch (...) {
+    // Nothing the settings or devices hold gets here; this is the last
+    // line of defence. No window of the program stays up behind the error.
+    failed_ = true;
+    session_.Close();
+    tray_->Retire();
+    tray_->Icon().hide();
+    prompt_->hide();
+    main_->hide();
+    exceptions_.ShowCurrentException();
+    return false;
   }
+  if (start.outcome == core::Session::StartResult::Outcome::Closed) return false;
   started_ = true;
   for (const std::string& line : platform_.startup_lines) windows_.AppendLine(line);
   platform_.problems->AttachTo(&windows_);

@@ -75,11 +75,13 @@ class ProgramRun {
   ProgramRun(const ProgramRun&) = delete;
   ProgramRun& operator=(const ProgramRun&) = delete;
 
-  // Start() then, when it went on, Run(). Returns the exit status: 0.
+  // Start() then, when it went on, Run(). Returns the exit status: 0, or 1
+  // when the start failed.
   int Exec();
   // Starts the session: settings, devices and their lines, the output
-  // lines. A start that fails shows its error with no window of the program
-  // left up. False when the run ends here (failed, or closed meanwhile).
+  // lines. An error escaping the start is shown with no window of the
+  // program left up, and fails the run. False when the run ends here
+  // (failed, or closed meanwhile).
   bool Start();
   // Shows the main window (the splash first) and runs the message loop
   // until the run ends.
@@ -122,6 +124,7 @@ class ProgramRun {
   std::unique_ptr<WindowGoneWatch> gone_watch_;
   QObject connections_;  // context of the application's signals; gone with the run
   bool started_ = false;
+  bool failed_ = false;
   bool terminating_ = false;
 };
 

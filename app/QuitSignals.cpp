@@ -7,20 +7,31 @@
 #include <cerrno>
 #include <csignal>
 
+#include "platform/linux/UniqueFd.h"
+
 namespace pivrel::app {
 
 namespace {
 
+using platform::gnu_linux::UniqueFd;
+
 constexpr std::array<int, 3> kSignals = {SIGTERM, SIGINT, SIGHUP};
 
-// The pipe's write end for the handler; -1 while no watcher exists.
+// The pipe from the handler to the watcher, for the rest of the process.
+struct SignalPipe {
+  UniqueFd read_end;
+  UniqueFd write_end;
+};
+
+// What the handler may touch: the write end, and whether a run has stopped
+// watching (its signals are then dropped).
 volatile std::sig_atomic_t g_write_fd = -1;
-std::array<struct sigaction, kSignals.size()> g_previous{};
+volatile std::sig_atomic_t g_dropping = 0;
 
 extern "C" void OnQuitSignal(int signal_number) {
   const int saved_errno = errno;
   const int fd = g_write_fd;
-  if (fd >= 0) {
+  if (fd >= 0 && g_dropping == 0) {
     const auto byte = static_cast<unsigned char>(signal_number);
     // A full pipe already holds a wake-up; losing this byte loses nothing.
     [[maybe_unused]] const ssize_t written = ::write(fd, &byte, 1);
@@ -28,37 +39,52 @@ extern "C" void OnQuitSignal(int signal_number) {
   errno = saved_errno;
 }
 
+// Made on first use and kept until the process ends: the handlers stay.
+const SignalPipe* InstalledPipe() {
+  static const SignalPipe* pipe = []() -> const SignalPipe* {
+    int fds[2];
+    if (::pipe2(fds, O_CLOEXEC | O_NONBLOCK) != 0) return nullptr;
+    static SignalPipe made{UniqueFd(fds[0]), UniqueFd(fds[1])};
+    g_write_fd = made.write_end.get();
+    struct sigaction action {};
+    action.sa_handler = OnQuitSignal;
+    sigemptyset(&action.sa_mask);
+    action.sa_flags = SA_RESTART;
+    for (const int signal_number : kSignals) ::sigaction(signal_number, &action, nullptr);
+    return &made;
+  }();
+  return pipe;
+}
+
+void Discard(int fd) {
+  unsigned char bytes[64];
+  while (::read(fd, bytes, sizeof bytes) > 0) {
+  }
+}
+
 }  // namespace
 
-QuitSignals::QuitSignals(std::function<void(int)> on_signal) : on_signal_(std::move(on_signal)) {
-  int fds[2];
-  if (::pipe2(fds, O_CLOEXEC | O_NONBLOCK) != 0) return;
-  read_fd_ = fds[0];
-  write_fd_ = fds[1];
-  g_write_fd = write_fd_;
-  notifier_ = std::make_unique<QSocketNotifier>(read_fd_, QSocketNotifier::Read);
-  QObject::connect(notifier_.get(), &QSocketNotifier::activated, notifier_.get(), [this] { Drain(); });
+bool QuitSignals::CatchFromNowOn() { return InstalledPipe() != nullptr; }
 
-  struct sigaction action {};
-  action.sa_handler = OnQuitSignal;
-  sigemptyset(&action.sa_mask);
-  action.sa_flags = SA_RESTART;
-  for (std::size_t i = 0; i < kSignals.size(); ++i) ::sigaction(kSignals[i], &action, &g_previous[i]);
+QuitSignals::QuitSignals(std::function<void(int)> on_signal) : on_signal_(std::move(on_signal)) {
+  const SignalPipe* pipe = InstalledPipe();
+  if (pipe == nullptr) return;
+  g_dropping = 0;
+  notifier_ = std::make_unique<QSocketNotifier>(pipe->read_end.get(), QSocketNotifier::Read);
+  QObject::connect(notifier_.get(), &QSocketNotifier::activated, notifier_.get(), [this] { Drain(); });
 }
 
 QuitSignals::~QuitSignals() {
-  if (read_fd_ < 0) return;
-  for (std::size_t i = 0; i < kSignals.size(); ++i) ::sigaction(kSignals[i], &g_previous[i], nullptr);
-  g_write_fd = -1;
+  if (!notifier_) return;
+  g_dropping = 1;
   notifier_.reset();
-  ::close(write_fd_);
-  ::close(read_fd_);
+  Discard(InstalledPipe()->read_end.get());
 }
 
 void QuitSignals::Drain() {
   unsigned char bytes[16];
   for (;;) {
-    const ssize_t count = ::read(read_fd_, bytes, sizeof bytes);
+    const ssize_t count = ::read(InstalledPipe()->read_end.get(), bytes, sizeof bytes);
     if (count <= 0) break;
     for (ssize_t i = 0; i < count; ++i) on_signal_(bytes[i]);
   }

@@ -1,5 +1,7 @@
 #include "core/Session.h"
 
+#include <algorithm>
+
 #include "core/DeviceStartLog.h"
 #include "core/Messages.h"
 #include "core/StoredTexts.h"
@@ -12,44 +14,70 @@ Session::Session(SessionPorts ports)
 Session::StartResult Session::Start() {
   using Outcome = StartResult::Outcome;
   SessionView& view = ports_.view;
+  const StartResult closed{Outcome::Closed};
 
+  // Nothing the settings hold ends the run: each problem is said once, and
+  // what cannot be used is left empty for the run.
   SettingsLoad load = ports_.settings.Load();
   switch (load.status) {
     case SettingsLoad::Status::Loaded: break;
-    case SettingsLoad::Status::Unreadable: return {Outcome::Failed, ReadFailedText(load.failed_value)};
-    case SettingsLoad::Status::NotText: return {Outcome::Failed, NotTextText(load.failed_value)};
+    case SettingsLoad::Status::Unreadable:
     case SettingsLoad::Status::Damaged:
       // Rewriting it would lose what could not be understood.
       settings_writable_ = false;
       load.values = {};
-      view.ShowErrorBox(DamagedSettingsText(ports_.settings.Location()));
-      if (Ended()) return {Outcome::Closed, {}};
+      if (load.status == SettingsLoad::Status::Damaged) {
+        view.ShowErrorBox(DamagedSettingsText(ports_.settings.Location()));
+      } else {
+        view.ShowFailure(ReadFailedText(load.failed_value));
+      }
+      if (Ended()) return closed;
       break;
   }
+  for (const std::string& name : load.unusable) {
+    view.ShowFailure(NotTextText(name));
+    if (Ended()) return closed;
+  }
 
-  binding_.SetStored(load.values);
-  try {
-    if (binding_.TargetDeviceText().starts_with(kKeyboardDevice) && !binding_.KeyText().empty()) {
-      view.ShowKeyLabel(KeyLabel(binding_.KeyText()));
-      if (binding_.ApplyKeyText() == Binding::Applied::Unsupported) view.ShowErrorBox(kKeyNotSupported);
-      if (Ended()) return {Outcome::Closed, {}};
+  StoredValues& values = load.values;
+  const bool keyboard = values.target_device.starts_with(kKeyboardDevice) && !values.keyboard_key.empty();
+  const bool mouse = values.target_device.starts_with(kMouseDevice) && !values.mouse_button.empty();
+  // A code that is no number is said and left empty: no label, nothing applied.
+  for (const auto& [in_force, text] : {std::pair{keyboard, &values.keyboard_key}, std::pair{mouse, &values.mouse_button}}) {
+    if (!in_force) continue;
+    try {
+      ConvertCodeText(*text);
+    } catch (const ConvertError& error) {
+      text->clear();
+      view.ShowFailure(error.what());
+      if (Ended()) return closed;
     }
-    if (binding_.TargetDeviceText().starts_with(kMouseDevice) && !binding_.MouseText().empty()) {
-      view.ShowKeyLabel(MouseButtonLabel(binding_.MouseText()));
-      if (binding_.ApplyMouseText() == Binding::Applied::Unsupported) view.ShowErrorBox(kMouseButtonNotSupported);
-      if (Ended()) return {Outcome::Closed, {}};
-    }
-  } catch (const ConvertError& error) {
-    return {Outcome::Failed, error.what()};
+  }
+
+  binding_.SetStored(values);
+  if (keyboard && !binding_.KeyText().empty()) {
+    view.ShowKeyLabel(KeyLabel(binding_.KeyText()));
+    if (binding_.ApplyKeyText() == Binding::Applied::Unsupported) view.ShowErrorBox(kKeyNotSupported);
+    if (Ended()) return closed;
+  }
+  if (mouse && !binding_.MouseText().empty()) {
+    view.ShowKeyLabel(MouseButtonLabel(binding_.MouseText()));
+    if (binding_.ApplyMouseText() == Binding::Applied::Unsupported) view.ShowErrorBox(kMouseButtonNotSupported);
+    if (Ended()) return closed;
   }
   if (!binding_.ControllerButtonText().empty()) {
     view.ShowControllerButtonLabel(ControllerButtonLabel(binding_.ControllerButtonText()));
   }
 
-  sounds_on_ = load.values.sounds == kSoundsOn;
+  sounds_on_ = values.sounds == kSoundsOn;
   view.ShowSoundsEnabled(sounds_on_);
-  if (!Store(setting::kSounds, sounds_on_ ? kSoundsOn : kSoundsOff)) {
-    return {Outcome::Failed, StoreFailedText(setting::kSounds)};
+  // Only a text that is neither "true" nor "false" is written back, as
+  // "false"; one that could not be used at all stays as the user left it.
+  const bool sounds_unusable = std::find(load.unusable.begin(), load.unusable.end(), setting::kSounds) != load.unusable.end();
+  if (!sounds_unusable && values.sounds != kSoundsOn && values.sounds != kSoundsOff &&
+      !Store(setting::kSounds, kSoundsOff)) {
+    view.ShowFailure(StoreFailedText(setting::kSounds));
+    if (Ended()) return closed;
   }
 
   // Missing or anything but "true": off. Not written back: a file without
@@ -61,13 +89,13 @@ Session::StartResult Session::Start() {
   LogDeviceSearch(devices_.setup, view);
   if (!devices_.controller) {
     view.ShowErrorBox(kControllerNotFound);
-    if (Ended()) return {Outcome::Closed, {}};
+    if (Ended()) return closed;
     LogNoController(view);
     view.EnableCommands(false);
   } else {
     LogControllerSetup(devices_.setup, view);
   }
-  return {Ended() ? Outcome::Closed : Outcome::Started, {}};
+  return {Ended() ? Outcome::Closed : Outcome::Started};
 }
 
 bool Session::Store(std::string_view name, std::string_view text) {

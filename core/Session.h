@@ -44,18 +44,19 @@ class Session {
   struct StartResult {
     enum class Outcome {
       Started,
-      Failed,  // `failure` says why; the run must end after showing it
       Closed,  // Close() or EndAtSessionEnd() came while a box of the start was up
     };
     Outcome outcome = Outcome::Started;
-    std::string failure;
   };
 
-  // Loads the settings (showing the binding, applying it, storing "Sound"),
-  // then brings the devices up with their task monitor lines; without a
-  // controller shows "Joystick not found." and disables the commands. A
-  // close or the session's end while one of its boxes is up ends it there:
-  // nothing is stored or shown after that box.
+  // Loads the settings (showing the binding, applying it, storing "Sound"
+  // when its text is neither "true" nor "false"), then brings the devices
+  // up with their task monitor lines; without a controller shows "Joystick
+  // not found." and disables the commands. No settings problem ends the
+  // start: a store that cannot be read or parsed, a value that is no text or
+  // no number, a failed store are each shown once, and the run goes on with
+  // what could be used. A close or the session's end while one of its boxes
+  // is up ends it there: nothing is stored or shown after that box.
   StartResult Start();
 
   // "Bind" / "Unbind".
@@ -125,7 +126,7 @@ class Session {
   bool bound_ = false;
   bool sounds_on_ = false;
   bool gate_on_ = false;
-  bool settings_writable_ = true;  // false for a damaged settings file
+  bool settings_writable_ = true;  // false for a settings store that cannot be read or parsed
   bool stopped_ = false;  // the timers never run again
   bool closed_ = false;
 };

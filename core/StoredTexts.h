@@ -11,6 +11,7 @@
 #include <string_view>
 
 #include "core/KeyTable.h"
+#include "core/ports/SettingsBackend.h"
 
 namespace pivrel::core {
 
@@ -23,6 +24,21 @@ inline constexpr std::string_view kTargetDevice = "Default device";  // which of
 inline constexpr std::string_view kSounds = "Sound";
 inline constexpr std::string_view kMicrophoneGate = "Microphone gate";
 }  // namespace setting
+
+// Every stored value: its name and where it is held, in reading order. A
+// new value is a field of StoredValues and a row here.
+struct StoredValueSlot {
+  std::string_view name;
+  std::string StoredValues::*text;
+};
+inline constexpr StoredValueSlot kStoredValueSlots[] = {
+    {setting::kControllerButton, &StoredValues::controller_button},
+    {setting::kKeyboardKey, &StoredValues::keyboard_key},
+    {setting::kMouseButton, &StoredValues::mouse_button},
+    {setting::kTargetDevice, &StoredValues::target_device},
+    {setting::kSounds, &StoredValues::sounds},
+    {setting::kMicrophoneGate, &StoredValues::microphone_gate},
+};
 
 // The texts of "Default device" a capture stores, and of "Sound" and
 // "Microphone gate".

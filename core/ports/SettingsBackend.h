@@ -4,6 +4,7 @@
 
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace pivrel::core {
 
@@ -19,20 +20,22 @@ struct StoredValues {
 
 struct SettingsLoad {
   enum class Status {
-    Loaded,
-    Unreadable,  // the store cannot be read (permissions, I/O)
-    NotText,     // `failed_value` holds something other than plain text
-    Damaged,     // the store cannot be parsed at all; it must be left alone
+    Loaded,      // `values` as read; `unusable` names the values that could not be used
+    Unreadable,  // the store cannot be read (permissions, I/O); it must be left alone
+    Damaged,     // the store cannot be parsed, or is no store at all; it must be left alone
   };
   Status status = Status::Loaded;
-  std::string failed_value;  // the name of the value, for Unreadable and NotText
-  StoredValues values;       // all empty unless Loaded
+  std::string failed_value;  // Unreadable: the name of the value whose read failed
+  // Loaded: the values that hold something other than plain text, each read
+  // as empty, in reading order. Each value stands alone: the others are read.
+  std::vector<std::string> unusable;
+  StoredValues values;  // all empty unless Loaded
 };
 
 class SettingsBackend {
  public:
   virtual ~SettingsBackend() = default;
-  // Reads the values in one go.
+  // Reads every value in one go.
   virtual SettingsLoad Load() = 0;
   // Writes one value as text, replacing an earlier one, durably. False when
   // the store refused it.

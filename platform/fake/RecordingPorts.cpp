@@ -34,16 +34,14 @@ core::SettingsLoad MemorySettings::Load() {
   load.status = load_status;
   load.failed_value = load_failed_value;
   if (load_status != core::SettingsLoad::Status::Loaded) return load;
-  const auto value_of = [this](std::string_view name) {
-    const auto found = values.find(name);
-    return found == values.end() ? std::string() : found->second;
-  };
-  load.values.controller_button = value_of(core::setting::kControllerButton);
-  load.values.keyboard_key = value_of(core::setting::kKeyboardKey);
-  load.values.mouse_button = value_of(core::setting::kMouseButton);
-  load.values.target_device = value_of(core::setting::kTargetDevice);
-  load.values.sounds = value_of(core::setting::kSounds);
-  load.values.microphone_gate = value_of(core::setting::kMicrophoneGate);
+  for (const core::StoredValueSlot& slot : core::kStoredValueSlots) {
+    if (not_text.contains(slot.name)) {
+      load.unusable.emplace_back(slot.name);
+      continue;
+    }
+    const auto found = values.find(slot.name);
+    if (found != values.end()) load.values.*slot.text = found->second;
+  }
   return load;
 }
 

@@ -71,6 +71,7 @@ class MemorySettings final : public core::SettingsBackend {
   core::SettingsLoad::Status load_status = core::SettingsLoad::Status::Loaded;
   std::string load_failed_value;
   std::map<std::string, std::string, std::less<>> values;
+  std::set<std::string, std::less<>> not_text;  // names Load reports as unusable (read as empty)
   std::set<std::string, std::less<>> refused;  // names whose Store fails
   std::vector<std::pair<std::string, std::string>> stores;  // every accepted Store, in order
   std::string location = "/memory/Pivrel.conf";
