@@ -131,12 +131,12 @@ TEST_F(MainWindowTest, RadioButtonsChooseOnlyWhenTheyBecomeChecked) {
   StartWithQuickSplash();
   QRadioButton& enable = Control<QRadioButton>("RadioButton1");
   QRadioButton& disable = Control<QRadioButton>("RadioButton2");
-  // Checked by the load, which wrote "Sound" back once.
+  // Checked by the load, which had nothing to write back.
   EXPECT_TRUE(enable.isChecked());
   EXPECT_FALSE(disable.isChecked());
   EXPECT_TRUE(Program().Session().SoundsOn());
   using Stores = std::vector<std::pair<std::string, std::string>>;
-  EXPECT_EQ(Settings().stores, (Stores{{"Sound", "true"}}));
+  EXPECT_EQ(Settings().stores, Stores{});
   Main().show();
   ASSERT_TRUE(QTest::qWaitForWindowExposed(&Main()));
 

@@ -13,6 +13,7 @@
 #include <gtest/gtest.h>
 
 #include <csignal>
+#include <stdexcept>
 
 #include "AppTestSupport.h"
 #include "core/Messages.h"
@@ -99,7 +100,7 @@ TEST_F(StartupTest, SettingsAreAppliedBeforeTheDevicesStart) {
   EXPECT_EQ(seen.key_label, "Key 0x1d");
   EXPECT_EQ(seen.button_label, "Joy 03");
   EXPECT_TRUE(seen.enable_checked);
-  EXPECT_EQ(seen.stores, (Stores{{"Sound", "true"}}));  // written back by the load
+  EXPECT_EQ(seen.stores, Stores{});  // "Sound" already reads "true": nothing written
   EXPECT_EQ(seen.visible_windows, 0);
 
   // The device lines, then the platform's own lines, then its problems.
@@ -405,7 +406,9 @@ TEST_F(StartupTest, ADamagedSettingsFileIsLeftAloneAndTheRunUsesTheDefaults) {
   EXPECT_EQ(boxes.shown.size(), 1u);
 }
 
-TEST_F(StartupTest, AFailedStartShowsTheErrorAndReturnsZeroWithoutAWindow) {
+// A settings problem is shown once, as the application's error display
+// shows an error, and the run goes on: devices, main window and all.
+TEST_F(StartupTest, ASettingsProblemIsShownOnceAndTheRunGoesOn) {
   struct Case {
     const char* name;
     std::function<void()> prepare;
@@ -415,15 +418,7 @@ TEST_F(StartupTest, AFailedStartShowsTheErrorAndReturnsZeroWithoutAWindow) {
       {"key code not a number",
        [this] { StoreSettings({{"Default device", "Keyboard"}, {"Keyboardkey", "zz"}}); },
        "'zz' is not a valid integer value."},
-      {"mouse button not a number",
-       [this] { StoreSettings({{"Default device", "Mouse"}, {"MouseButton", "1x"}}); },
-       "'1x' is not a valid integer value."},
-      {"value that is not text",
-       [this] {
-         Settings().load_status = Status::NotText;
-         Settings().load_failed_value = "Sound";
-       },
-       "Invalid data type for 'Sound'"},
+      {"value that is not text", [this] { Settings().not_text = {"Sound"}; }, "Invalid data type for 'Sound'"},
       {"unreadable settings",
        [this] {
          Settings().load_status = Status::Unreadable;
@@ -437,27 +432,47 @@ TEST_F(StartupTest, AFailedStartShowsTheErrorAndReturnsZeroWithoutAWindow) {
     Reset();
     c.prepare();
     CreateRun();
-    QObject guard;
-    QTimer::singleShot(20000, &guard, [this] {
-      ADD_FAILURE() << "the start did not fail";
-      Program().Terminate();
-    });
-    EXPECT_EQ(Program().Exec(), 0);
+    EXPECT_TRUE(Program().Start());
     ASSERT_EQ(boxes.shown.size(), 1u);
     EXPECT_EQ(boxes.shown[0].caption, "pivrel");
     EXPECT_EQ(boxes.shown[0].text, c.text);
-    EXPECT_EQ(boxes.shown[0].visible_windows, 0);
-    EXPECT_FALSE(Program().Started());
-    EXPECT_FALSE(Main().ShownOnce());
-    EXPECT_EQ(VisibleTopLevelWindows(), 0);
-    EXPECT_EQ(Devices().starts, 0);  // the devices were never started
-    EXPECT_EQ(Settings().stores, Stores{});  // nothing written
+    EXPECT_EQ(boxes.shown[0].visible_windows, 0);  // before any window
+    EXPECT_TRUE(Program().Started());
+    EXPECT_EQ(Devices().starts, 1);
+    EXPECT_EQ(Control<QLabel>("Label1").text(), "");  // the key left unbound
+    EXPECT_TRUE(Control<QPushButton>("Button1").isEnabled());
   }
 }
 
+// What does end a start is an error escaping it: shown with no window of
+// the program left up, and the exit status says so.
+TEST_F(StartupTest, AnErrorEscapingTheStartEndsTheRunWithStatusOne) {
+  wrap_input = [](std::unique_ptr<core::InputDevices> inner) {
+    return std::make_unique<WatchedInput>(std::move(inner), [] { throw std::runtime_error("the devices are gone"); });
+  };
+  CreateRun();
+  QObject guard;
+  QTimer::singleShot(20000, &guard, [this] {
+    ADD_FAILURE() << "the start did not fail";
+    Program().Terminate();
+  });
+  EXPECT_EQ(Program().Exec(), 1);
+  ASSERT_EQ(boxes.shown.size(), 1u);
+  EXPECT_EQ(boxes.shown[0].caption, "pivrel");
+  EXPECT_EQ(boxes.shown[0].text, "the devices are gone.");
+  EXPECT_EQ(boxes.shown[0].visible_windows, 0);
+  EXPECT_FALSE(Program().Started());
+  EXPECT_FALSE(Main().ShownOnce());
+  EXPECT_EQ(VisibleTopLevelWindows(), 0);
+}
+
 TEST_F(StartupTest, QuitSignalsReleaseTheHeldKeyAndEndTheRunWithoutTheCloseSequence) {
-  for (int signal_number : {SIGTERM, SIGINT, SIGHUP}) {
-    SCOPED_TRACE(signal_number);
+  struct Case {
+    int signal_number;
+    int count;  // a burst: the later ones come while the run ends
+  };
+  for (const Case c : {Case{SIGTERM, 1}, Case{SIGINT, 1}, Case{SIGHUP, 1}, Case{SIGHUP, 20}}) {
+    SCOPED_TRACE(std::to_string(c.signal_number) + " x" + std::to_string(c.count));
     Reset();
     BindButton3ToLeftCtrl();
     StartWithQuickSplash();
@@ -471,7 +486,7 @@ TEST_F(StartupTest, QuitSignalsReleaseTheHeldKeyAndEndTheRunWithoutTheCloseSeque
       pad->Hold({3});
       if (Program().Session().RelayHeld()) {
         raised = true;
-        std::raise(signal_number);
+        for (int i = 0; i < c.count; ++i) std::raise(c.signal_number);
       }
     });
     probe.start(20);
@@ -484,8 +499,11 @@ TEST_F(StartupTest, QuitSignalsReleaseTheHeldKeyAndEndTheRunWithoutTheCloseSeque
     EXPECT_FALSE(Main().Closed());  // no close sequence: no line, the devices kept to the end of the run
     EXPECT_FALSE(MemoLines().back().ends_with("- Engine stoped..")) << MemoLines().back();
     EXPECT_FALSE(pad->released);
+    // More of the burst while the run is taken down: still alive, nothing more sent.
+    if (c.count > 1) std::raise(c.signal_number);
     run_.reset();
     EXPECT_TRUE(pad->released);  // the end of the run lets go of them
+    if (c.count > 1) std::raise(c.signal_number);
     EXPECT_EQ(output->size(), 2u);
   }
 }

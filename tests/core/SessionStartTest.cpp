@@ -1,5 +1,6 @@
-// Session::Start: the settings load, the devices' start-up log, and what a
-// damaged settings file or a close during a start-up box leaves.
+// Session::Start: the settings load, the devices' start-up log, what a
+// settings problem (a damaged or unreadable store, a value that cannot be
+// used, a failed store) leaves, and what a close during a start-up box does.
 #include <gtest/gtest.h>
 
 #include <functional>
@@ -123,7 +124,7 @@ TEST(SessionStart, DeviceLogForEveryStep) {
   }
 }
 
-TEST(SessionStart, SettingsLoadShowsAppliesAndStoresSound) {
+TEST(SessionStart, SettingsLoadShowsAppliesAndStoresSoundOnlyWhenNeitherTrueNorFalse) {
   struct Case {
     const char* name;
     StoredMap stored;
@@ -139,6 +140,7 @@ TEST(SessionStart, SettingsLoadShowsAppliesAndStoresSound) {
       {"keyboard binding with sounds",
        {{"Jbutton", "03"}, {"Keyboardkey", "0x1d"}, {"Default device", "Keyboard"}, {"Sound", "true"}},
        "Key 0x1d", "Joy 03", true, KeyboardKey{0x1D, 0x11}, 3},
+      {"sounds off", {{"Sound", "false"}}, "", "", false, std::nullopt, std::nullopt},
       {"mouse binding; the stored key is left alone",
        {{"MouseButton", "1"}, {"Default device", "Mouse"}, {"Keyboardkey", "0x1d"}},
        "Mouse 01", "", false, MouseButton::Right, std::nullopt},
@@ -177,7 +179,10 @@ TEST(SessionStart, SettingsLoadShowsAppliesAndStoresSound) {
     EXPECT_EQ(rig.session.CurrentBinding().Target(), c.target);
     EXPECT_EQ(rig.session.CurrentBinding().ControllerButton(), c.button);
     EXPECT_EQ(rig.view.boxes, c.boxes);
-    EXPECT_EQ(rig.settings.stores, (Stores{{"Sound", c.sounds ? "true" : "false"}}));
+    // Written back only when it was neither "true" nor "false".
+    const auto sound = c.stored.find("Sound");
+    const bool kept = sound != c.stored.end() && (sound->second == "true" || sound->second == "false");
+    EXPECT_EQ(rig.settings.stores, (kept ? Stores{} : Stores{{"Sound", "false"}}));
     EXPECT_EQ(rig.devices.starts, 1);
     // Nothing runs until the user binds.
     EXPECT_EQ(rig.timers.Running(), "none");
@@ -185,58 +190,98 @@ TEST(SessionStart, SettingsLoadShowsAppliesAndStoresSound) {
   }
 }
 
-TEST(SessionStart, FailedLoadsEndTheStartShowingAndStoringNothingMore) {
+// No settings problem ends the start: each is said once (as the
+// application's error display shows an error), what cannot be used is left
+// empty for the run, everything else is loaded, and the devices come up.
+TEST(SessionStart, SettingsProblemsAreSaidOnceAndTheRunGoesOn) {
   struct Case {
     const char* name;
     std::function<void(platform::fake::MemorySettings&)> setup;
-    std::string failure;
-    std::string key_label = "";  // shown before the failure
+    Lines failures;
+    std::string key_label;
+    std::string controller_label;
+    std::optional<OutputTarget> target;
+    bool sounds;
+    Stores stores;
   };
   const Case cases[] = {
-      {"the store cannot be read",
+      {"the store cannot be read: the defaults, nothing written",
        [](auto& s) {
+         s.values = CtrlOnButton3();
          s.load_status = SettingsLoad::Status::Unreadable;
          s.load_failed_value = "Jbutton";
        },
-       "Failed to get data for 'Jbutton'"},
-      {"Sound is no text",
-       [](auto& s) {
-         s.load_status = SettingsLoad::Status::NotText;
-         s.load_failed_value = "Sound";
-       },
-       "Invalid data type for 'Sound'"},
-      {"Keyboardkey is no text",
-       [](auto& s) {
-         s.load_status = SettingsLoad::Status::NotText;
-         s.load_failed_value = "Keyboardkey";
-       },
-       "Invalid data type for 'Keyboardkey'"},
-      {"a key code that is no number",
-       [](auto& s) { s.values = {{"Default device", "Keyboard"}, {"Keyboardkey", "0x1g"}, {"Jbutton", "03"}}; },
-       "'0x1g' is not a valid integer value", "Key 0x1g"},
-      {"a mouse button that is no number",
-       [](auto& s) { s.values = {{"Default device", "Mouse"}, {"MouseButton", "abc"}}; },
-       "'abc' is not a valid integer value", "Mouse 0abc"},
-      {"Sound cannot be stored",
+       {"Failed to get data for 'Jbutton'"}, "", "", std::nullopt, false, {}},
+      {"Sound is no text: left as it is",
        [](auto& s) {
          s.values = CtrlOnButton3();
+         s.not_text = {"Sound"};
+       },
+       {"Invalid data type for 'Sound'"}, "Key 0x1d", "Joy 03", KeyboardKey{0x1D, 0x11}, false, {}},
+      {"two values are no text: each said",
+       [](auto& s) {
+         s.values = CtrlOnButton3();
+         s.not_text = {"Keyboardkey", "Jbutton"};
+       },
+       {"Invalid data type for 'Jbutton'", "Invalid data type for 'Keyboardkey'"}, "", "", std::nullopt, true, {}},
+      {"a key code that is no number: no label, no key",
+       [](auto& s) { s.values = {{"Default device", "Keyboard"}, {"Keyboardkey", "0x1g"}, {"Jbutton", "03"}}; },
+       {"'0x1g' is not a valid integer value"}, "", "Joy 03", std::nullopt, false, {{"Sound", "false"}}},
+      {"a mouse button that is no number",
+       [](auto& s) { s.values = {{"Default device", "Mouse"}, {"MouseButton", "abc"}, {"Sound", "true"}}; },
+       {"'abc' is not a valid integer value"}, "", "", std::nullopt, true, {}},
+      {"Sound cannot be stored: the switch works all the same",
+       [](auto& s) {
+         s.values = CtrlOnButton3();
+         s.values.erase("Sound");
          s.refused = {"Sound"};
        },
-       "Failed to set data for 'Sound'", "Key 0x1d"},
+       {"Failed to set data for 'Sound'"}, "Key 0x1d", "Joy 03", KeyboardKey{0x1D, 0x11}, false, {}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     SessionRig rig;
+    rig.devices.setup.controller_buttons = 12;
     c.setup(rig.settings);
     const auto result = rig.session.Start();
-    EXPECT_EQ(result.outcome, Outcome::Failed);
-    EXPECT_EQ(result.failure, c.failure);
-    EXPECT_EQ(rig.view.key_label, c.key_label);
+    EXPECT_EQ(result.outcome, Outcome::Started);
+    EXPECT_EQ(rig.view.failures, c.failures);
     EXPECT_TRUE(rig.view.boxes.empty());
-    EXPECT_TRUE(rig.view.lines.empty());
-    EXPECT_TRUE(rig.settings.stores.empty());
-    EXPECT_EQ(rig.devices.starts, 0);
+    EXPECT_EQ(rig.view.key_label, c.key_label);
+    EXPECT_EQ(rig.view.controller_button_label, c.controller_label);
+    EXPECT_EQ(rig.session.CurrentBinding().Target(), c.target);
+    EXPECT_EQ(rig.session.SoundsOn(), c.sounds);
+    EXPECT_EQ(rig.settings.stores, c.stores);
+    EXPECT_EQ(rig.devices.starts, 1);
+    EXPECT_EQ(rig.view.lines, kAllWentWell);
   }
+}
+
+// A store that fails later is said once per attempt and the run goes on;
+// an unreadable store is never written, whatever the user does.
+TEST(SessionStart, LaterStoresAfterASettingsProblem) {
+  SessionRig refusing;
+  refusing.settings.refused = {"Sound", "Jbutton"};
+  refusing.devices.setup.controller_buttons = 12;
+  refusing.session.Start();
+  refusing.ClearRecords();
+  refusing.session.ChooseSounds(true);
+  EXPECT_TRUE(refusing.session.SoundsOn());
+  refusing.session.CaptureControllerButton();
+  refusing.Tick(SessionTimer::ControllerCapture);
+  refusing.Pad().Hold({4});
+  refusing.Tick(SessionTimer::ControllerCapture);
+  EXPECT_EQ(refusing.session.CurrentBinding().ControllerButton(), 4);
+  EXPECT_EQ(refusing.view.failures, (Lines{"Failed to set data for 'Sound'", "Failed to set data for 'Jbutton'"}));
+
+  SessionRig unreadable;
+  unreadable.settings.load_status = SettingsLoad::Status::Unreadable;
+  unreadable.settings.load_failed_value = "Jbutton";
+  unreadable.session.Start();
+  unreadable.session.ChooseSounds(true);
+  EXPECT_TRUE(unreadable.session.SoundsOn());
+  EXPECT_TRUE(unreadable.settings.stores.empty());
+  EXPECT_EQ(unreadable.view.failures, Lines{"Failed to get data for 'Jbutton'"});
 }
 
 // A settings file that cannot be parsed is said once and then left alone:
@@ -312,20 +357,35 @@ TEST(SessionStart, CloseWhileAStartUpBoxIsUpEndsTheStart) {
        kMouseRefused, 0, {}},
       {"no controller", [](SessionRig& r) { r.devices.controller_present = false; }, "Joystick not found.", 1,
        {{"Sound", "false"}}},
+      {"a value that is no text",
+       [](SessionRig& r) {
+         r.settings.values = CtrlOnButton3();
+         r.settings.not_text = {"Jbutton"};
+       },
+       "Invalid data type for 'Jbutton'", 0, {}},
+      {"a key code that is no number",
+       [](SessionRig& r) { r.settings.values = {{"Default device", "Keyboard"}, {"Keyboardkey", "zz"}}; },
+       "'zz' is not a valid integer value", 0, {}},
+      {"Sound refused", [](SessionRig& r) { r.settings.refused = {"Sound"}; }, "Failed to set data for 'Sound'", 0,
+       {}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     SessionRig rig;
     c.setup(rig);
     std::size_t journal_after_close = 0;
-    rig.view.during_error_box = [&](std::string_view) {
+    const auto close = [&](std::string_view) {
       rig.session.Close();
       journal_after_close = rig.view.journal.size();
     };
+    rig.view.during_error_box = close;
+    rig.view.during_failure = close;
     const auto result = rig.session.Start();
 
     EXPECT_EQ(result.outcome, Outcome::Closed);
-    EXPECT_EQ(rig.view.boxes, Lines{c.box});
+    Lines shown = rig.view.boxes;
+    shown.insert(shown.end(), rig.view.failures.begin(), rig.view.failures.end());
+    EXPECT_EQ(shown, Lines{c.box});
     EXPECT_EQ(rig.view.journal.size(), journal_after_close);
     EXPECT_EQ(rig.settings.stores, c.stores);
     EXPECT_EQ(rig.devices.starts, c.device_starts);
