@@ -60,6 +60,8 @@ class PivrelRun {
   // failing the waits (the program dismisses it); e.g. "Joystick not found."
   // on a machine that may or may not have a controller.
   void AllowBox(const std::string& text) { allowed_boxes_.push_back("box " + text); }
+  // From now on every message box fails the waits again.
+  void ForbidBoxes() { allowed_boxes_.clear(); }
   // What the program reported for "show <control>"; nothing on failure.
   std::optional<std::string> Show(const std::string& control, std::chrono::seconds timeout);
   // Sends `signal` to the program.
