@@ -101,6 +101,20 @@ std::map<std::string, std::string> ReadIni(const std::filesystem::path& file) {
   return values;
 }
 
+// How many input devices have `name` now.
+int DevicesNamed(const std::string& name) {
+  int count = 0;
+  std::error_code ec;
+  for (const auto& entry : std::filesystem::directory_iterator("/sys/class/input", ec)) {
+    if (entry.path().filename().string().rfind("event", 0) != 0) continue;
+    std::ifstream file(entry.path() / "device" / "name");
+    std::string device_name;
+    std::getline(file, device_name);
+    if (device_name == name) ++count;
+  }
+  return count;
+}
+
 class EndToEnd : public ::testing::Test {
  protected:
   void SetUp() override {
@@ -272,6 +286,26 @@ const BindingCase kMouseButton{"MouseButton", BTN_WEST, "Joy 03", true, BTN_SIDE
 INSTANTIATE_TEST_SUITE_P(
     Bindings, EndToEndTest, ::testing::Values(kKeyboardKey, kMouseButton),
     [](const ::testing::TestParamInfo<BindingCase>& param_info) { return std::string(param_info.param.name); });
+
+// One Pivrel per settings file: a second start hands over to the first and
+// ends with 0 before it has made a device of its own; the first relays on,
+// each press sent once.
+TEST_F(EndToEnd, ASecondStartMakesNoDeviceAndTheFirstRelaysOn) {
+  auto first = Start();
+  ASSERT_TRUE(Did(*first, "wait main-shown", kStartTimeout));
+  Capture(*first, kKeyboardKey);
+  if (HasFatalFailure()) return;
+  Bind(*first);
+  if (HasFatalFailure()) return;
+  ASSERT_EQ(DevicesNamed(kOutputDeviceName), 1);
+
+  auto second = Start();
+  EXPECT_EQ(second->WaitForExit(kExitTimeout), 0) << second->Error();
+  EXPECT_EQ(DevicesNamed(kOutputDeviceName), 1);
+
+  Relay(kKeyboardKey.pad_button, kKeyboardKey.captured_code);
+  Quit(std::move(first));
+}
 
 // Sounds on: the press plays mikestart.wav and the release mikestop.wav,
 // each heard whole, in that order, and the key comes out as without them.
