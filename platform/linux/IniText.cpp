@@ -3,7 +3,6 @@
 #include <QString>
 #include <QStringList>
 
-#include <optional>
 
 namespace pivrel::platform::gnu_linux {
 
@@ -33,12 +32,14 @@ std::string_view Trimmed(std::string_view text) {
 struct Line {
   std::size_t start = 0;
   std::size_t length = 0;
-  std::optional<std::size_t> equals;  // the first unquoted "="
+  // The first unquoted "=", npos when there is none (a plain index: the
+  // optimiser misreads an optional here as maybe uninitialised).
+  std::size_t equals = std::string_view::npos;
 };
 
 bool NextLine(std::string_view data, std::size_t& pos, Line& line) {
   bool in_quotes = false;
-  line.equals.reset();
+  line.equals = std::string_view::npos;
   std::size_t start = pos;
   while (start < data.size() && IsSpace(data[start])) ++start;
   std::size_t i = start;
@@ -50,7 +51,7 @@ bool NextLine(std::string_view data, std::size_t& pos, Line& line) {
     }
     ++i;
     if (c == '=') {
-      if (!in_quotes && !line.equals) line.equals = i - 1;
+      if (!in_quotes && line.equals == std::string_view::npos) line.equals = i - 1;
     } else if (IsLineEnd(c)) {
       if (i == start + 1) {
         ++start;
@@ -362,11 +363,11 @@ void IniText::Parse() {
       }
       continue;
     }
-    if (!line.equals) {
+    if (line.equals == std::string_view::npos) {
       if (text.front() != ';') damaged_ = true;
       continue;
     }
-    const std::size_t equals = *line.equals;
+    const std::size_t equals = line.equals;
     const std::string key = section + UnescapedKey(Trimmed(data.substr(line.start, equals - line.start))).toStdString();
     Entry entry;
     entry.value_start = equals + 1;
