@@ -5,6 +5,25 @@
 
 namespace pivrel::app {
 
+namespace {
+
+// The evdev input's watch on the input directory.
+class EvdevControllerWatch final : public ControllerWatch {
+ public:
+  // `input` must outlive the watch.
+  explicit EvdevControllerWatch(platform::gnu_linux::EvdevInputDevices& input) : input_(input) {}
+  int Descriptor() override { return input_.Watch() != nullptr ? input_.Watch()->Fd() : -1; }
+  bool TakeNews() override { return input_.Watch() != nullptr && input_.Watch()->Drain(); }
+  std::string FailureLine() override {
+    return input_.WatchFailure() ? ControllerWatchFailedLine(*input_.WatchFailure()) : std::string();
+  }
+
+ private:
+  platform::gnu_linux::EvdevInputDevices& input_;
+};
+
+}  // namespace
+
 ProgramPlatform CreateLinuxProgramPlatform() {
   ProgramPlatform program;
   platform::gnu_linux::PlatformOptions options;
@@ -16,6 +35,7 @@ ProgramPlatform CreateLinuxProgramPlatform() {
   program.microphone_news = microphone_news;
   platform::gnu_linux::LinuxPlatform linux_platform = platform::gnu_linux::CreateLinuxPlatform(std::move(options));
   program.input = std::move(linux_platform.input);
+  program.controller_watch = std::make_unique<EvdevControllerWatch>(*linux_platform.evdev_input);
   program.output = std::move(linux_platform.output);
   program.sound = std::move(linux_platform.sound);
   program.settings = std::move(linux_platform.settings);

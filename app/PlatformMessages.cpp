@@ -92,4 +92,9 @@ std::string ProblemLine(const gl::PlatformProblem& problem) {
       problem);
 }
 
+std::string ControllerWatchFailedLine(const platform::gnu_linux::SystemFailure& failure) {
+  return "- Error: controllers plugged in later are not noticed (" + DescribeFailure(failure) +
+         "); restart Pivrel to use one";
+}
+
 }  // namespace pivrel::app

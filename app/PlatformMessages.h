@@ -32,6 +32,8 @@ class MicrophoneLines final : public core::MicrophoneListener {
  private:
   std::shared_ptr<core::TaskMonitor> monitor_;
 };
+// The line when controllers that come later cannot be watched for.
+std::string ControllerWatchFailedLine(const platform::gnu_linux::SystemFailure& failure);
 
 // One line per problem ("sound: mikestart.wav not found (looked in ...)").
 std::string ProblemLine(const platform::gnu_linux::PlatformProblem& problem);

@@ -3,6 +3,7 @@
 #include <QApplication>
 #include <QDialog>
 #include <QSessionManager>
+#include <QSocketNotifier>
 #include <QStyleFactory>
 
 #include <stdexcept>
@@ -87,6 +88,7 @@ ProgramRun::ProgramRun(BoxPresenter& boxes, std::string title, ProgramPlatform p
 }
 
 ProgramRun::~ProgramRun() {
+  controller_watch_.reset();
   platform_.problems->AttachTo(nullptr);
   // Whatever way the run ended, no key stays down.
   session_.Close();
@@ -123,7 +125,20 @@ bool ProgramRun::Start() {
   started_ = true;
   for (const std::string& line : platform_.startup_lines) windows_.AppendLine(line);
   platform_.problems->AttachTo(&windows_);
+  WatchControllers();
   return true;
+}
+
+void ProgramRun::WatchControllers() {
+  ControllerWatch* watch = platform_.controller_watch.get();
+  if (watch == nullptr) return;
+  if (const std::string line = watch->FailureLine(); !line.empty()) windows_.AppendLine(line);
+  const int descriptor = watch->Descriptor();
+  if (descriptor < 0) return;
+  controller_watch_ = std::make_unique<QSocketNotifier>(descriptor, QSocketNotifier::Read);
+  QObject::connect(controller_watch_.get(), &QSocketNotifier::activated, controller_watch_.get(), [this, watch] {
+    if (watch->TakeNews()) session_.OnControllersChanged();
+  });
 }
 
 void ProgramRun::Run() {

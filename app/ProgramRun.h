@@ -25,6 +25,8 @@
 #include "core/ports/Sound.h"
 #include "platform/linux/WindowInputFeed.h"
 
+class QSocketNotifier;
+
 namespace pivrel::app {
 
 class QuitSignals;
@@ -45,7 +47,25 @@ class PendingLines final : public core::TaskMonitor {
   core::TaskMonitor* monitor_ = nullptr;
 };
 
-// The platform a run uses; every port but the window feed must be set.
+// Where the platform announces controllers that come and go. The run waits
+// on the descriptor with the message loop and, when the news says so, has
+// the session look at its controllers. Nothing is polled.
+class ControllerWatch {
+ public:
+  virtual ~ControllerWatch() = default;
+  // Asked once the devices are started: a descriptor (owned by the watch)
+  // that is readable while there is news; -1 when nothing is watched.
+  virtual int Descriptor() = 0;
+  // Takes the pending news without blocking; true when controllers may
+  // have come or gone.
+  virtual bool TakeNews() = 0;
+  // Asked once the devices are started: the task monitor's line when
+  // controllers cannot be watched for; empty otherwise.
+  virtual std::string FailureLine() = 0;
+};
+
+// The platform a run uses; every port but the window feed and the
+// controller watch must be set.
 struct ProgramPlatform {
   std::unique_ptr<core::InputDevices> input;
   std::unique_ptr<core::Output> output;
@@ -56,6 +76,9 @@ struct ProgramPlatform {
   // The microphone gate's source.
   std::unique_ptr<core::Microphone> microphone;
   std::shared_ptr<platform::gnu_linux::WindowInputFeed> window_feed;  // may be null
+  // May be null: controllers are then looked for only at start. It may
+  // refer to `input`: replacing one replaces (or drops) the other.
+  std::unique_ptr<ControllerWatch> controller_watch;
   // Lines about the output method, logged after the device lines.
   std::vector<std::string> startup_lines;
   // Problems the platform reports while running; attached to the task
@@ -106,6 +129,8 @@ class ProgramRun {
  private:
   void OnClose();
   void OnWindowGone();
+  // Wakes the session when the platform has news of controllers.
+  void WatchControllers();
   void EndSession();
 
   ExceptionDisplay exceptions_;
@@ -122,6 +147,7 @@ class ProgramRun {
   std::unique_ptr<WindowInputFilter> input_filter_;
   std::unique_ptr<QuitSignals> quit_signals_;
   std::unique_ptr<WindowGoneWatch> gone_watch_;
+  std::unique_ptr<QSocketNotifier> controller_watch_;
   QObject connections_;  // context of the application's signals; gone with the run
   bool started_ = false;
   bool failed_ = false;

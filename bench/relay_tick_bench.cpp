@@ -69,7 +69,7 @@ void RelayTick(benchmark::State& bench) {
   IdleTimers timers;
   FixedClock clock;
   platform::fake::ScriptedInputDevices devices;
-  devices.setup.controller_buttons = 128;
+  devices.controller->button_count = 128;
   platform::fake::RecordingOutput output(nullptr);  // counts only
   platform::fake::RecordingSound sound(nullptr);
   platform::fake::MemorySettings settings;

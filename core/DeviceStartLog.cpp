@@ -29,7 +29,7 @@ void LogDeviceSearch(const DeviceSetup& setup, TaskMonitor& log) {
 
 void LogNoController(TaskMonitor& log) { log.AppendLine("- Error: find a input device"); }
 
-void LogControllerSetup(const DeviceSetup& setup, TaskMonitor& log) {
+void LogControllerSetup(const DeviceSetup& setup, std::optional<int> controller_buttons, TaskMonitor& log) {
   const bool keyboard = setup.input_system_ready && setup.keyboard_opened;
   const bool mouse = setup.input_system_ready && setup.mouse_opened;
   log.AppendLine("- DirectInput devices ready");
@@ -39,11 +39,31 @@ void LogControllerSetup(const DeviceSetup& setup, TaskMonitor& log) {
   Step(setup.controller_shared, log, "- Setting cooperative level", "- Error: failed to set cooperative level");
   if (keyboard) Step(setup.keyboard_shared, log, nullptr, "Error: failed to set keyboard cooperative");
   if (mouse) Step(setup.mouse_shared, log, nullptr, "Error: failed to set mouse cooperative");
-  if (setup.controller_buttons) {
-    log.AppendLine("- " + std::to_string(*setup.controller_buttons) + " joystick buttons available");
+  if (controller_buttons) {
+    log.AppendLine("- " + std::to_string(*controller_buttons) + " joystick buttons available");
   } else {
     log.AppendLine("Error: failed getting joystick capabilities");
   }
+}
+
+namespace {
+
+void ControllerLine(std::string_view time, std::string_view what, std::string_view name, TaskMonitor& log) {
+  log.AppendLine("* " + std::string(time) + "- " + std::string(what) + std::string(name));
+}
+
+}  // namespace
+
+void LogControllerFound(std::string_view time, std::string_view name, TaskMonitor& log) {
+  ControllerLine(time, "Joystick found: ", name, log);
+}
+
+void LogControllerLost(std::string_view time, std::string_view name, TaskMonitor& log) {
+  ControllerLine(time, "Joystick lost: ", name, log);
+}
+
+void LogControllerSelected(std::string_view time, std::string_view name, TaskMonitor& log) {
+  ControllerLine(time, "Joystick selected: ", name, log);
 }
 
 }  // namespace pivrel::core

@@ -1,5 +1,9 @@
-// The task monitor's lines about bringing the input devices up at start.
+// The task monitor's lines about bringing the input devices up at start, and
+// about controllers that come and go later.
 #pragma once
+
+#include <optional>
+#include <string_view>
 
 #include "core/ports/InputDevices.h"
 #include "core/ports/SessionView.h"
@@ -17,7 +21,15 @@ void LogDeviceSearch(const DeviceSetup& setup, TaskMonitor& log);
 void LogNoController(TaskMonitor& log);
 
 // The lines after a controller was opened: each configuration step and the
-// number of the controller's buttons.
-void LogControllerSetup(const DeviceSetup& setup, TaskMonitor& log);
+// number of its buttons (nothing: its capabilities could not be read).
+void LogControllerSetup(const DeviceSetup& setup, std::optional<int> controller_buttons, TaskMonitor& log);
+
+// A controller is now the one read: it came (back) or replaced one that went.
+// `time` is the time of day.
+void LogControllerFound(std::string_view time, std::string_view name, TaskMonitor& log);
+// The controller read until now is gone.
+void LogControllerLost(std::string_view time, std::string_view name, TaskMonitor& log);
+// "Set Button" bound a button of another controller than the one read until now.
+void LogControllerSelected(std::string_view time, std::string_view name, TaskMonitor& log);
 
 }  // namespace pivrel::core

@@ -7,6 +7,10 @@ void Relay::Evaluate(const ButtonSnapshot& buttons, std::optional<int> bound_but
   const bool down = bound_button && *bound_button >= 0 &&
                     static_cast<std::size_t>(*bound_button) < buttons.size() &&
                     buttons.test(static_cast<std::size_t>(*bound_button));
+  if (awaiting_release_) {
+    if (down) return;
+    awaiting_release_ = false;
+  }
   if (down && !held_) {
     if (sounds) sound_.Play(RadioSound::Start);
     if (target) output_.Press(*target);

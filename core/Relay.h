@@ -32,6 +32,14 @@ class Relay {
   // left down: "Unbind", a capture, closing and a lost controller call it.
   void ReleaseHeld(bool sounds);
 
+  // Another controller is read from now on while the relay runs (one came
+  // back, or replaced the one in use): its bound button must be seen up
+  // before it presses, so a button still held through the change presses
+  // nothing. Cancelled when the relay stops (a later start presses what is
+  // held, as always).
+  void AwaitRelease() { awaiting_release_ = true; }
+  void CancelAwaitedRelease() { awaiting_release_ = false; }
+
   // True from a press until its release.
   bool Held() const { return held_.has_value(); }
 
@@ -43,6 +51,7 @@ class Relay {
   Output& output_;
   Sound& sound_;
   std::optional<Press> held_;
+  bool awaiting_release_ = false;
 };
 
 }  // namespace pivrel::core

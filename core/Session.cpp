@@ -2,11 +2,23 @@
 
 #include <algorithm>
 
+#include "core/ControllerChoice.h"
 #include "core/DeviceStartLog.h"
 #include "core/Messages.h"
 #include "core/StoredTexts.h"
 
 namespace pivrel::core {
+
+namespace {
+
+std::vector<const ControllerIdentity*> Identities(const std::vector<std::unique_ptr<Controller>>& controllers) {
+  std::vector<const ControllerIdentity*> identities;
+  identities.reserve(controllers.size());
+  for (const auto& controller : controllers) identities.push_back(&controller->Identity());
+  return identities;
+}
+
+}  // namespace
 
 Session::Session(SessionPorts ports)
     : ports_(ports), relay_(ports.output, ports.sound), gate_(ports.microphone) {}
@@ -85,15 +97,21 @@ Session::StartResult Session::Start() {
   gate_on_ = load.values.microphone_gate == kGateOn;
   view.ShowMicrophoneGate(gate_on_);
 
+  remembered_ = ControllerIdentityFromText(load.values.controller);
   devices_ = ports_.devices.Start();
+  const std::optional<std::size_t> chosen = core::ChooseController(Identities(devices_.controllers), remembered_, {});
+  current_ = chosen ? devices_.controllers[*chosen].get() : nullptr;
+  controller_seen_ = current_ != nullptr;
   LogDeviceSearch(devices_.setup, view);
-  if (!devices_.controller) {
+  if (current_ == nullptr) {
+    commands_enabled_ = false;
     view.ShowErrorBox(kControllerNotFound);
     if (Ended()) return closed;
     LogNoController(view);
-    view.EnableCommands(false);
+    // A controller that came while the box was up has enabled them already.
+    if (!commands_enabled_) view.EnableCommands(false);
   } else {
-    LogControllerSetup(devices_.setup, view);
+    LogControllerSetup(devices_.setup, current_->ButtonCount(), view);
   }
   return {Ended() ? Outcome::Closed : Outcome::Started};
 }
@@ -109,6 +127,7 @@ bool Session::RelayTicking() const {
 
 void Session::SyncTimers() {
   const bool live = !stopped_ && !closed_;
+  if (!RelayTicking()) relay_.CancelAwaitedRelease();
   ports_.timers.SetRunning(SessionTimer::Relay, RelayTicking());
   ports_.timers.SetRunning(SessionTimer::ControllerCapture,
                            live && capture_.CurrentMode() == Capture::Mode::ControllerButton);
@@ -116,7 +135,9 @@ void Session::SyncTimers() {
 }
 
 void Session::FollowGate() {
-  const bool armed = gate_on_ && bound_ && !Ended() && devices_.controller != nullptr;
+  // A controller that goes for a moment (a pad asleep) leaves the gate armed:
+  // the microphone stays shut until one is back and its button held.
+  const bool armed = gate_on_ && bound_ && !Ended() && controller_seen_;
   const bool was_open = gate_.Open();
   gate_.Follow(armed, relay_.Held());
   if (gate_.Open() != was_open) ports_.view.ShowMicrophoneOpen(gate_.Open());
@@ -194,16 +215,35 @@ void Session::OnTimer(SessionTimer timer) {
 }
 
 void Session::RelayTick() {
-  if (!RelayTicking() || !devices_.controller) return;
-  const ControllerRead read = devices_.controller->Read();
+  if (!RelayTicking() || current_ == nullptr) return;
+  const ControllerRead read = current_->Read();
   if (read.status == ControllerRead::Status::ReadFailed) ports_.view.AppendLine("Error: failed to get state");
   relay_.OnRead(read, binding_.ControllerButton(), binding_.Target(), sounds_on_);
+  if (read.gone) DropGoneControllers({current_});
   FollowGate();
 }
 
 void Session::ControllerCaptureTick() {
-  if (capture_.CurrentMode() != Capture::Mode::ControllerButton || !devices_.controller) return;
-  const Capture::ButtonStep step = capture_.OnControllerRead(devices_.controller->Read());
+  if (capture_.CurrentMode() != Capture::Mode::ControllerButton || devices_.controllers.empty()) return;
+  // Every controller is listened to; the first whose read asks for a step
+  // takes it. The step is carried out after the loop: a box it shows lets
+  // the session be called again, which may change the list.
+  Capture::ButtonStep step;
+  Controller* from = nullptr;
+  std::vector<const Controller*> gone;
+  for (const auto& controller : devices_.controllers) {
+    const ControllerRead read = controller->Read();
+    if (read.gone) {
+      gone.push_back(controller.get());
+      continue;
+    }
+    step = capture_.OnControllerRead(read);
+    if (step.action != Capture::ButtonStep::Action::None) {
+      from = controller.get();
+      break;
+    }
+  }
+  DropGoneControllers(gone);
   switch (step.action) {
     case Capture::ButtonStep::Action::None: return;
     case Capture::ButtonStep::Action::OpenPrompt: ports_.view.ShowPrompt(kControllerPrompt); return;
@@ -211,17 +251,80 @@ void Session::ControllerCaptureTick() {
       ports_.view.AppendLine("Error: failed getting state");
       EndCapture();
       return;
-    case Capture::ButtonStep::Action::Bind: BindControllerButton(step.button); return;
+    case Capture::ButtonStep::Action::Bind: BindControllerButton(step.button, *from); return;
   }
 }
 
-void Session::BindControllerButton(int button) {
+void Session::BindControllerButton(int button, Controller& from) {
   binding_.SetControllerButton(button);
   // The label shows the button in force for the run, stored or not.
   ports_.view.ShowControllerButtonLabel(ControllerButtonLabel(binding_.ControllerButtonText()));
+  remembered_ = from.Identity();
+  if (&from != current_) {
+    // The capture let go of what the relay held; the pressed controller is
+    // the one read from now on.
+    current_ = &from;
+    LogControllerSelected(ports_.clock.TimeOfDayText(), from.Identity().name, ports_.view);
+  }
   const bool stored = Store(setting::kControllerButton, binding_.ControllerButtonText());
+  const bool stored_controller = stored && Store(setting::kController, ControllerIdentityText(*remembered_));
   EndCapture();
-  if (!stored) ports_.view.ShowFailure(StoreFailedText(setting::kControllerButton));
+  if (!stored) {
+    ports_.view.ShowFailure(StoreFailedText(setting::kControllerButton));
+  } else if (!stored_controller) {
+    ports_.view.ShowFailure(StoreFailedText(setting::kController));
+  }
+}
+
+void Session::OnControllersChanged() {
+  if (Ended()) return;
+  std::vector<const Controller*> gone;
+  for (const auto& controller : devices_.controllers) {
+    if (!controller->Present()) gone.push_back(controller.get());
+  }
+  // The gone ones first: a pad that came back may sit on the node it had.
+  for (const Controller* controller : gone) DropController(controller);
+  for (auto& arrived : ports_.devices.TakeArrivedControllers()) devices_.controllers.push_back(std::move(arrived));
+  ChooseController();
+}
+
+void Session::DropGoneControllers(const std::vector<const Controller*>& gone) {
+  for (const Controller* controller : gone) DropController(controller);
+  ChooseController();
+}
+
+void Session::DropController(const Controller* gone) {
+  if (gone == current_) {
+    // No key stays down for a controller that went: its press goes up now,
+    // and the microphone with it.
+    relay_.ReleaseHeld(sounds_on_);
+    LogControllerLost(ports_.clock.TimeOfDayText(), current_->Identity().name, ports_.view);
+    current_ = nullptr;
+    FollowGate();
+  }
+  std::erase_if(devices_.controllers, [gone](const auto& controller) { return controller.get() == gone; });
+}
+
+void Session::ChooseController() {
+  std::optional<std::size_t> in_use;
+  for (std::size_t i = 0; i < devices_.controllers.size(); ++i) {
+    if (devices_.controllers[i].get() == current_) in_use = i;
+  }
+  const std::optional<std::size_t> chosen = core::ChooseController(Identities(devices_.controllers), remembered_, in_use);
+  Controller* next = chosen ? devices_.controllers[*chosen].get() : nullptr;
+  if (next == current_) return;
+  // A press made through the controller read until now goes up with it.
+  relay_.ReleaseHeld(sounds_on_);
+  current_ = next;
+  if (next != nullptr) controller_seen_ = true;
+  FollowGate();
+  if (next == nullptr) return;
+  if (RelayTicking()) relay_.AwaitRelease();
+  LogControllerFound(ports_.clock.TimeOfDayText(), next->Identity().name, ports_.view);
+  if (!commands_enabled_) {
+    commands_enabled_ = true;
+    ports_.view.EnableCommands(true);
+  }
 }
 
 void Session::KeyCaptureTick() {
@@ -282,7 +385,8 @@ void Session::Close() {
   // and the microphone is given back.
   ReleaseRelay();
   // Without a controller nothing was set up to release.
-  if (devices_.controller) devices_ = StartedDevices{};
+  current_ = nullptr;
+  if (controller_seen_ || !devices_.controllers.empty()) devices_ = StartedDevices{};
 }
 
 void Session::EndAtSessionEnd() {

@@ -10,6 +10,7 @@
 // before it shows a box.
 #pragma once
 
+#include <optional>
 #include <string>
 
 #include "core/Binding.h"
@@ -77,6 +78,13 @@ class Session {
 
   void OnTimer(SessionTimer timer);
 
+  // Controllers may have come or gone (the platform noticed a change): the
+  // gone ones are let go (a press made through the one in use goes up at
+  // once), the new ones taken, and the controller to read chosen again: the
+  // one "Set Button" bound when present, else the one in use, else the first.
+  // Each change of the controller in use writes one line naming it.
+  void OnControllersChanged();
+
   // Closing the main window: "Unbind" when the relay is ticking, the release
   // of anything held, the devices released. Once; later calls do nothing.
   void Close();
@@ -94,7 +102,11 @@ class Session {
   bool MicrophoneGateOn() const { return gate_on_; }
   bool MicrophoneGateArmed() const { return gate_.Armed(); }
   bool MicrophoneOpen() const { return gate_.Open(); }
-  bool ControllerPresent() const { return devices_.controller != nullptr; }
+  // A controller is being used.
+  bool ControllerPresent() const { return current_ != nullptr; }
+  // The controller in use; null when none. Valid until the next call into
+  // the session.
+  const Controller* CurrentController() const { return current_; }
   const Binding& CurrentBinding() const { return binding_; }
 
  private:
@@ -110,7 +122,12 @@ class Session {
   void RelayTick();
   void ControllerCaptureTick();
   void KeyCaptureTick();
-  void BindControllerButton(int button);
+  void BindControllerButton(int button, Controller& from);
+  // Lets a controller go; the one in use first releases what it holds.
+  void DropController(const Controller* gone);
+  // Chooses the controller to read among those present.
+  void ChooseController();
+  void DropGoneControllers(const std::vector<const Controller*>& gone);
   // False when the binding failed and the tick must end.
   bool BindKey(std::uint8_t code);
   bool BindMouseButton(MouseButton button);
@@ -123,6 +140,11 @@ class Session {
   Capture capture_;
   MicrophoneGate gate_;
   StartedDevices devices_;
+  Controller* current_ = nullptr;  // one of devices_.controllers, or null
+  // The controller "Set Button" bound (stored as "Controller").
+  std::optional<ControllerIdentity> remembered_;
+  bool commands_enabled_ = true;
+  bool controller_seen_ = false;  // a controller was used at some time
   bool bound_ = false;
   bool sounds_on_ = false;
   bool gate_on_ = false;

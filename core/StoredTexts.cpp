@@ -89,6 +89,56 @@ std::string KeyCodeText(std::uint8_t code) {
 
 std::string MouseButtonText(MouseButton button) { return std::to_string(static_cast<int>(button)); }
 
+std::string ControllerIdentityText(const ControllerIdentity& identity) {
+  char numbers[32];
+  std::snprintf(numbers, sizeof numbers, "%04x:%04x:%04x:%04x", identity.bus, identity.vendor, identity.product,
+                identity.version);
+  std::string text = numbers;
+  text += " \"";
+  for (char c : identity.name) {
+    if (c == '"' || c == '\\') text += '\\';
+    text += c;
+  }
+  text += '"';
+  if (!identity.unique_id.empty()) text += " " + identity.unique_id;
+  return text;
+}
+
+std::optional<ControllerIdentity> ControllerIdentityFromText(std::string_view text) {
+  ControllerIdentity identity;
+  std::uint16_t* const numbers[] = {&identity.bus, &identity.vendor, &identity.product, &identity.version};
+  std::size_t pos = 0;
+  for (std::size_t i = 0; i < 4; ++i) {
+    if (text.size() < pos + 5) return std::nullopt;
+    unsigned value = 0;
+    for (std::size_t d = 0; d < 4; ++d) {
+      const int digit = HexDigitValue(text[pos + d]);
+      if (digit < 0) return std::nullopt;
+      value = value * 16 + static_cast<unsigned>(digit);
+    }
+    *numbers[i] = static_cast<std::uint16_t>(value);
+    if (text[pos + 4] != (i < 3 ? ':' : ' ')) return std::nullopt;
+    pos += 5;
+  }
+  if (pos >= text.size() || text[pos] != '"') return std::nullopt;
+  ++pos;
+  for (;; ++pos) {
+    if (pos >= text.size()) return std::nullopt;  // no closing quote
+    const char c = text[pos];
+    if (c == '"') break;
+    if (c == '\\') {
+      if (++pos >= text.size()) return std::nullopt;
+    }
+    identity.name += text[pos];
+  }
+  ++pos;
+  if (pos < text.size()) {
+    if (text[pos] != ' ' || pos + 1 == text.size()) return std::nullopt;
+    identity.unique_id = std::string(text.substr(pos + 1));
+  }
+  return identity;
+}
+
 std::string ControllerButtonLabel(std::string_view stored_text) { return "Joy " + std::string(stored_text); }
 std::string KeyLabel(std::string_view stored_text) { return "Key " + std::string(stored_text); }
 std::string MouseButtonLabel(std::string_view stored_text) { return "Mouse 0" + std::string(stored_text); }

@@ -1,6 +1,7 @@
-// The settings as they are kept: the binding's five text values and the
-// microphone gate's switch, their names, how their texts are read and
-// written, and how the main window labels them.
+// The settings as they are kept: the binding's text values (with the
+// controller "Set Button" bound) and the microphone gate's switch, their
+// names, how their texts are read and written, and how the main window
+// labels them.
 // Only this file knows the stored forms; the rest of the core is typed.
 #pragma once
 
@@ -12,6 +13,7 @@
 
 #include "core/KeyTable.h"
 #include "core/ports/SettingsBackend.h"
+#include "core/ports/InputDevices.h"
 
 namespace pivrel::core {
 
@@ -23,6 +25,7 @@ inline constexpr std::string_view kMouseButton = "MouseButton";
 inline constexpr std::string_view kTargetDevice = "Default device";  // which of the two is in force
 inline constexpr std::string_view kSounds = "Sound";
 inline constexpr std::string_view kMicrophoneGate = "Microphone gate";
+inline constexpr std::string_view kController = "Controller";  // which controller "Set Button" bound
 }  // namespace setting
 
 // Every stored value: its name and where it is held, in reading order. A
@@ -38,6 +41,7 @@ inline constexpr StoredValueSlot kStoredValueSlots[] = {
     {setting::kTargetDevice, &StoredValues::target_device},
     {setting::kSounds, &StoredValues::sounds},
     {setting::kMicrophoneGate, &StoredValues::microphone_gate},
+    {setting::kController, &StoredValues::controller},
 };
 
 // The texts of "Default device" a capture stores, and of "Sound" and
@@ -72,6 +76,16 @@ std::optional<int> ControllerButtonFromText(std::string_view text);
 std::string ControllerButtonText(int button);
 std::string KeyCodeText(std::uint8_t code);
 std::string MouseButtonText(MouseButton button);
+
+// The stored text of a controller's identity: bus, vendor, product and
+// version as four hexadecimal digits each joined by ':', a blank, the name in
+// double quotes (a '"' or a backslash in it preceded by a backslash), then,
+// when it has one, a blank and the unique id as it is:
+//   0005:054c:0ce6:8100 "Wireless Controller" a0:5a:5c:11:22:33
+std::string ControllerIdentityText(const ControllerIdentity& identity);
+// The identity a stored text names; nothing for any text not of that form
+// (then no controller is remembered).
+std::optional<ControllerIdentity> ControllerIdentityFromText(std::string_view text);
 
 // The main window's labels of the stored texts: "Joy 07", "Key 0x1d", "Mouse 03".
 std::string ControllerButtonLabel(std::string_view stored_text);

@@ -9,7 +9,7 @@ packages=(
   # the throw-away VM of the kernel tests
   qemu-system-x86 busybox-static xz-utils cpio
   # the Linux platform, and the X11 events the main window watches
-  libevdev-dev linux-libc-dev libx11-dev libxtst-dev libxi-dev libxcb1-dev libcanberra-dev
+  libevdev-dev libudev-dev linux-libc-dev libx11-dev libxtst-dev libxi-dev libxcb1-dev libcanberra-dev
   # the microphone gate: the sound server's client library
   libpulse-dev
   # Qt

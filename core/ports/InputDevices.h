@@ -6,8 +6,11 @@
 
 #include <bitset>
 #include <cstddef>
+#include <cstdint>
 #include <memory>
 #include <optional>
+#include <string>
+#include <vector>
 
 #include "core/KeyTable.h"
 
@@ -31,11 +34,31 @@ struct ControllerRead {
   ButtonSnapshot buttons;
 };
 
+// What tells one controller from another across unplugging and restarts
+// (never the node it happens to sit on).
+struct ControllerIdentity {
+  std::uint16_t bus = 0;
+  std::uint16_t vendor = 0;
+  std::uint16_t product = 0;
+  std::uint16_t version = 0;
+  std::string name;
+  // The device's unique id (a serial number, a Bluetooth address), else its
+  // physical path; empty when it reports neither.
+  std::string unique_id;
+  friend bool operator==(const ControllerIdentity&, const ControllerIdentity&) = default;
+};
+
 class Controller {
  public:
   virtual ~Controller() = default;
   // Never blocks.
   virtual ControllerRead Read() = 0;
+  virtual const ControllerIdentity& Identity() const = 0;
+  // Its buttons; nothing when its capabilities could not be read.
+  virtual std::optional<int> ButtonCount() const = 0;
+  // False once the device is known to be gone (unplugged, asleep); never
+  // true again then. Never blocks and reads no events.
+  virtual bool Present() = 0;
 };
 
 // Keys by keyboard code (0..255) and mouse buttons by index (0..4) held now.
@@ -65,22 +88,27 @@ struct DeviceSetup {
   bool controller_shared = true;  // read without taking it from other programs
   bool keyboard_shared = true;
   bool mouse_shared = true;
-  std::optional<int> controller_buttons;  // nothing: its capabilities could not be read
 };
 
 // The devices brought up at start. Destroying one releases it.
 struct StartedDevices {
   DeviceSetup setup;
-  std::unique_ptr<Controller> controller;           // null: no controller
+  // Every controller that could be opened, in the order found; none is null.
+  std::vector<std::unique_ptr<Controller>> controllers;
   std::unique_ptr<KeyboardAndMouse> keyboard_and_mouse;  // null: neither could be opened
 };
 
-// Brings the first controller that can be opened, the keyboard and the mouse
-// up, shared and in the background. Called once at start.
+// Brings every controller that can be opened, the keyboard and the mouse
+// up, shared and in the background (Start, once), then hands over the
+// controllers that come later. The platform tells the front end when to
+// look for them.
 class InputDevices {
  public:
   virtual ~InputDevices() = default;
   virtual StartedDevices Start() = 0;
+  // The controllers that appeared since Start or the last call, opened, in
+  // the order found; none is null. Never blocks.
+  virtual std::vector<std::unique_ptr<Controller>> TakeArrivedControllers() = 0;
 };
 
 }  // namespace pivrel::core

@@ -16,6 +16,7 @@ struct StoredValues {
   std::string target_device;      // "Default device"
   std::string sounds;             // "Sound"
   std::string microphone_gate;    // "Microphone gate"
+  std::string controller;         // "Controller": the controller bound by "Set Button"
 };
 
 struct SettingsLoad {

@@ -43,13 +43,35 @@ core::StartedDevices ScriptedInputDevices::Start() {
   devices.setup = setup;
   if (controller_present) {
     controller->released = false;
-    devices.controller = std::make_unique<ScriptedController>(controller);
+    devices.controllers.push_back(std::make_unique<ScriptedController>(controller));
+  }
+  for (const auto& more : more_controllers) {
+    more->released = false;
+    devices.controllers.push_back(std::make_unique<ScriptedController>(more));
   }
   if (keyboard_and_mouse_present) {
     keyboard_and_mouse->released = false;
     devices.keyboard_and_mouse = std::make_unique<ScriptedKeyboardAndMouse>(keyboard_and_mouse);
   }
   return devices;
+}
+
+std::vector<std::unique_ptr<core::Controller>> ScriptedInputDevices::TakeArrivedControllers() {
+  std::vector<std::unique_ptr<core::Controller>> arrived;
+  for (const auto& script : arriving) {
+    script->released = false;
+    arrived.push_back(std::make_unique<ScriptedController>(script));
+  }
+  arriving.clear();
+  return arrived;
+}
+
+std::shared_ptr<ControllerScript> ScriptedInputDevices::Pad(std::string name, std::string unique_id) {
+  auto script = std::make_shared<ControllerScript>();
+  script->identity.name = std::move(name);
+  script->identity.unique_id = std::move(unique_id);
+  script->button_count = 12;
+  return script;
 }
 
 }  // namespace pivrel::platform::fake

@@ -9,6 +9,9 @@
 #include <deque>
 #include <initializer_list>
 #include <memory>
+#include <optional>
+#include <string>
+#include <vector>
 
 #include "core/ports/InputDevices.h"
 
@@ -21,8 +24,10 @@ struct ControllerScript {
   // of `buttons` resume.
   std::deque<core::ControllerRead::Status> queued;
   // Every read says the device is gone (and, unless a status is queued, that
-  // it is not being read).
+  // it is not being read); it is no longer present.
   bool gone = false;
+  core::ControllerIdentity identity{0x0003, 0x045e, 0x028e, 0x0110, "Scripted Pad", ""};
+  std::optional<int> button_count;
   int reads = 0;
   bool released = false;  // the device object was destroyed
 
@@ -34,6 +39,9 @@ class ScriptedController final : public core::Controller {
   explicit ScriptedController(std::shared_ptr<ControllerScript> script) : script_(std::move(script)) {}
   ~ScriptedController() override { script_->released = true; }
   core::ControllerRead Read() override;
+  const core::ControllerIdentity& Identity() const override { return script_->identity; }
+  std::optional<int> ButtonCount() const override { return script_->button_count; }
+  bool Present() override { return !script_->gone; }
 
  private:
   std::shared_ptr<ControllerScript> script_;
@@ -59,13 +67,21 @@ class ScriptedKeyboardAndMouse final : public core::KeyboardAndMouse {
   std::shared_ptr<KeyboardAndMouseScript> script_;
 };
 
-// The start-up: `setup` as the report; a controller when `controller_present`.
+// The start-up: `setup` as the report; `controller` when
+// `controller_present`, then `more_controllers`. Later, the scripts in
+// `arriving` are handed over as arrived controllers (and taken out).
 class ScriptedInputDevices final : public core::InputDevices {
  public:
   core::StartedDevices Start() override;
+  std::vector<std::unique_ptr<core::Controller>> TakeArrivedControllers() override;
+
+  // A pad named `name`, ready to be put in `more_controllers` or `arriving`.
+  static std::shared_ptr<ControllerScript> Pad(std::string name, std::string unique_id = {});
 
   core::DeviceSetup setup;
   bool controller_present = true;
+  std::vector<std::shared_ptr<ControllerScript>> more_controllers;
+  std::vector<std::shared_ptr<ControllerScript>> arriving;
   bool keyboard_and_mouse_present = true;
   int starts = 0;
   std::shared_ptr<ControllerScript> controller = std::make_shared<ControllerScript>();

@@ -1,6 +1,8 @@
 #include "platform/linux/EvdevController.h"
 
 #include <libevdev/libevdev.h>
+#include <poll.h>
+#include <sys/stat.h>
 
 #include <cerrno>
 
@@ -14,10 +16,10 @@ namespace {
 // never hold up the user-interface thread; the rest waits for the next read.
 constexpr int kMaxEventsPerDrain = 4096;
 
-EvdevController::Identity IdentityOf(const EvdevNode& node) {
+EvdevController::NodeIdentity IdentityOf(const EvdevNode& node) {
   const libevdev* dev = node.Handle();
   const auto text = [](const char* s) { return std::string(s != nullptr ? s : ""); };
-  EvdevController::Identity id;
+  EvdevController::NodeIdentity id;
   id.name = text(libevdev_get_name(dev));
   id.phys = text(libevdev_get_phys(dev));
   id.uniq = text(libevdev_get_uniq(dev));
@@ -27,6 +29,17 @@ EvdevController::Identity IdentityOf(const EvdevNode& node) {
   id.version = libevdev_get_id_version(dev);
   id.buttons = JoystickButtonOrder(node.Capabilities().keys);
   return id;
+}
+
+core::ControllerIdentity CoreIdentityOf(const EvdevController::NodeIdentity& id) {
+  core::ControllerIdentity core;
+  core.bus = static_cast<std::uint16_t>(id.bustype);
+  core.vendor = static_cast<std::uint16_t>(id.vendor);
+  core.product = static_cast<std::uint16_t>(id.product);
+  core.version = static_cast<std::uint16_t>(id.version);
+  core.name = id.name;
+  core.unique_id = !id.uniq.empty() ? id.uniq : id.phys;
+  return core;
 }
 
 }  // namespace
@@ -42,8 +55,36 @@ std::unique_ptr<EvdevController> EvdevController::Open(const std::string& path, 
   return std::make_unique<EvdevController>(path, std::move(node));
 }
 
-EvdevController::EvdevController(std::string path, EvdevNode node)
-    : path_(std::move(path)), node_(std::move(node)), identity_(IdentityOf(node_)) {}
+EvdevController::EvdevController(std::string path, EvdevNode node, std::shared_ptr<ClaimedNodes> claimed)
+    : path_(std::move(path)),
+      node_(std::move(node)),
+      identity_(IdentityOf(node_)),
+      core_identity_(CoreIdentityOf(identity_)),
+      claimed_(std::move(claimed)) {
+  if (claimed_) claimed_->insert(path_);
+}
+
+EvdevController::~EvdevController() {
+  if (claimed_) claimed_->erase(path_);
+}
+
+bool EvdevController::Present() {
+  if (state_ == State::Gone) return false;
+  if (node_) {
+    pollfd fd{node_.Fd(), POLLIN, 0};
+    if (poll(&fd, 1, 0) == 1 && (fd.revents & (POLLHUP | POLLERR | POLLNVAL)) != 0) {
+      Lose(SystemFailure{path_, "poll", ENODEV, "the device hung up"}, true);
+      return false;
+    }
+    return true;
+  }
+  struct stat info {};
+  if (stat(path_.c_str(), &info) != 0 && errno == ENOENT) {
+    Lose(SystemFailure{path_, "stat", ENOENT, {}}, true);
+    return false;
+  }
+  return true;
+}
 
 core::ControllerRead EvdevController::Read() {
   core::ControllerRead read;

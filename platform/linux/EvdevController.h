@@ -10,6 +10,7 @@
 #include <cstdint>
 #include <memory>
 #include <optional>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -19,6 +20,11 @@
 
 namespace pivrel::platform::gnu_linux {
 
+// The nodes whose controllers are open: each EvdevController given the set
+// keeps its path in it while it lives, so that a search for new
+// controllers passes over it.
+using ClaimedNodes = std::set<std::string>;
+
 class EvdevController final : public core::Controller {
  public:
   // Opens the controller at `path`. Null when the node cannot be opened
@@ -26,7 +32,11 @@ class EvdevController final : public core::Controller {
   // controller (detail "not a game controller").
   static std::unique_ptr<EvdevController> Open(const std::string& path, SystemFailure* failure = nullptr);
   // Takes `node`, opened from `path` and judged a game controller.
-  EvdevController(std::string path, EvdevNode node);
+  // `claimed`, when given, holds the path until destruction.
+  EvdevController(std::string path, EvdevNode node, std::shared_ptr<ClaimedNodes> claimed = nullptr);
+  ~EvdevController() override;
+  EvdevController(const EvdevController&) = delete;
+  EvdevController& operator=(const EvdevController&) = delete;
 
   // Buttons: the state after the pending events.
   // NotReading: reading starts now (the first read, or after a read failed;
@@ -37,19 +47,26 @@ class EvdevController final : public core::Controller {
   // a read never answers ReadFailed.
   core::ControllerRead Read() override;
 
+  // Bus, ids and name as the kernel reports them; the unique id is the
+  // device's "uniq" (serial number, Bluetooth address), else its "phys".
+  const core::ControllerIdentity& Identity() const override { return core_identity_; }
+  std::optional<int> ButtonCount() const override { return static_cast<int>(identity_.buttons.size()); }
+  // Asks the open node (a device that is gone hangs up its readers), or,
+  // while it is closed after a failed read, whether the node still exists.
+  // Once false, the controller is gone as after a read that found it gone.
+  bool Present() override;
+
   const std::string& Path() const { return path_; }
-  // The buttons in joystick order, at most core::kControllerButtonCount.
-  int ButtonCount() const { return static_cast<int>(identity_.buttons.size()); }
   // What stopped the last read or reopen, for diagnostics; nothing while
   // reading goes well.
   const std::optional<SystemFailure>& LastFailure() const { return last_failure_; }
 
   // What tells this controller from another one that later gets its node.
-  struct Identity {
+  struct NodeIdentity {
     std::string name, phys, uniq;
     int bustype = 0, vendor = 0, product = 0, version = 0;
     std::vector<std::uint16_t> buttons;  // in joystick order
-    friend bool operator==(const Identity&, const Identity&) = default;
+    friend bool operator==(const NodeIdentity&, const NodeIdentity&) = default;
   };
 
  private:
@@ -65,7 +82,9 @@ class EvdevController final : public core::Controller {
 
   std::string path_;
   EvdevNode node_;  // empty after a failed read until it is opened again
-  Identity identity_;
+  NodeIdentity identity_;
+  core::ControllerIdentity core_identity_;
+  std::shared_ptr<ClaimedNodes> claimed_;
   State state_ = State::NotReading;
   std::optional<SystemFailure> last_failure_;
 };

@@ -49,6 +49,8 @@ class EvdevNode {
 
   explicit operator bool() const { return dev_ != nullptr; }
   libevdev* Handle() const { return dev_.get(); }
+  // The descriptor, owned by the node; -1 when empty.
+  int Fd() const { return fd_.get(); }
 
   EvdevCapabilities Capabilities() const;
   std::string_view DeviceName() const;

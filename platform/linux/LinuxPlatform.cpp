@@ -27,7 +27,9 @@ LinuxPlatform CreateLinuxPlatform(PlatformOptions options) {
   EvdevInputOptions input;
   input.input_dir = std::move(options.input_dir);
   input.window_input = std::move(window_input);
-  platform.input = std::make_unique<EvdevInputDevices>(std::move(input));
+  auto evdev_input = std::make_unique<EvdevInputDevices>(std::move(input));
+  platform.evdev_input = evdev_input.get();
+  platform.input = std::move(evdev_input);
 
   OutputChoice output = ChooseOutput(OutputEnvironment::FromProcess(std::move(options.uinput_path)), options.on_problem);
   platform.output = std::move(output.output);

@@ -13,6 +13,7 @@
 #include "core/ports/Output.h"
 #include "core/ports/SettingsBackend.h"
 #include "core/ports/Sound.h"
+#include "platform/linux/EvdevInputDevices.h"
 #include "platform/linux/OutputChoice.h"
 #include "platform/linux/Problems.h"
 #include "platform/linux/WindowInputFeed.h"
@@ -31,9 +32,11 @@ struct PlatformOptions {
 };
 
 struct LinuxPlatform {
-  // Brings up the first controller and the system keyboard and mouse
-  // (EvdevInputDevices).
+  // Brings up the controllers and the system keyboard and mouse, and hands
+  // over the controllers that come later (EvdevInputDevices).
   std::unique_ptr<core::InputDevices> input;
+  // The same object as `input`, for its watch of controllers coming and going.
+  EvdevInputDevices* evdev_input = nullptr;
   // Keys and mouse buttons that reach the program's own windows; the system
   // keyboard and mouse report them where no event node is readable. Never null.
   std::shared_ptr<WindowInputFeed> window_feed;

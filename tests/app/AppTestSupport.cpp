@@ -44,7 +44,7 @@ void AppTest::TearDown() {
 void AppTest::Reset() {
   TearDown();
   owned_devices_ = std::make_unique<platform::fake::ScriptedInputDevices>();
-  owned_devices_->setup.controller_buttons = 12;
+  owned_devices_->controller->button_count = 12;
   owned_settings_ = std::make_unique<platform::fake::MemorySettings>();
   devices_ = owned_devices_.get();
   settings_ = owned_settings_.get();
@@ -54,6 +54,7 @@ void AppTest::Reset() {
   startup_lines = {"- Output: recorder"};
   problems = std::make_shared<app::PendingLines>();
   wrap_input = nullptr;
+  controller_watch = nullptr;
 }
 
 void AppTest::StoreSettings(const std::map<std::string, std::string>& values) {
@@ -77,6 +78,7 @@ app::ProgramRun& AppTest::CreateRun() {
   platform.window_feed = feed;
   platform.startup_lines = startup_lines;
   platform.problems = problems;
+  platform.controller_watch = std::move(controller_watch);
   run_ = std::make_unique<app::ProgramRun>(boxes, "pivrel", std::move(platform));
   return *run_;
 }

@@ -119,6 +119,8 @@ class AppTest : public ::testing::Test {
   // Wraps the scripted input devices on their way into the run (to look at
   // the program when they start); identity when empty.
   std::function<std::unique_ptr<core::InputDevices>(std::unique_ptr<core::InputDevices>)> wrap_input;
+  // The platform's news of controllers; none when null.
+  std::unique_ptr<app::ControllerWatch> controller_watch;
   std::unique_ptr<app::ProgramRun> run_;
 
  private:

@@ -12,11 +12,16 @@
 
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
+#include <unistd.h>
+
 #include <csignal>
 #include <stdexcept>
 
 #include "AppTestSupport.h"
+#include "app/TimeText.h"
 #include "core/Messages.h"
+#include "platform/linux/UniqueFd.h"
 
 namespace pivrel::testing {
 namespace {
@@ -35,6 +40,9 @@ class WatchedInput final : public core::InputDevices {
   core::StartedDevices Start() override {
     on_start_();
     return inner_->Start();
+  }
+  std::vector<std::unique_ptr<core::Controller>> TakeArrivedControllers() override {
+    return inner_->TakeArrivedControllers();
   }
 
  private:
@@ -137,6 +145,69 @@ TEST_F(StartupTest, WithoutAControllerTheBoxComesBeforeAnyWindowAndTheButtonsSta
     EXPECT_FALSE(Control<QPushButton>(name).isEnabled()) << name;
   }
   EXPECT_FALSE(Program().Session().ControllerPresent());
+}
+
+// News of controllers through a pipe: each byte written is one piece.
+class PipeControllerWatch final : public app::ControllerWatch {
+ public:
+  PipeControllerWatch() {
+    int fds[2];
+    if (::pipe2(fds, O_NONBLOCK | O_CLOEXEC) != 0) throw std::runtime_error("pipe2 failed");
+    read_end_.reset(fds[0]);
+    write_end_.reset(fds[1]);
+  }
+  int Descriptor() override { return read_end_.get(); }
+  bool TakeNews() override {
+    char buffer[64];
+    bool any = false;
+    while (::read(read_end_.get(), buffer, sizeof buffer) > 0) any = true;
+    ++takes;
+    return any;
+  }
+  std::string FailureLine() override { return failure_line; }
+  void Tell() { EXPECT_EQ(::write(write_end_.get(), "x", 1), 1); }
+
+  std::string failure_line;
+  int takes = 0;
+
+ private:
+  platform::gnu_linux::UniqueFd read_end_;
+  platform::gnu_linux::UniqueFd write_end_;
+};
+
+TEST_F(StartupTest, AControllerAnnouncedLaterIsUsedAndEnablesTheButtons) {
+  auto owned_watch = std::make_unique<PipeControllerWatch>();
+  PipeControllerWatch& watch = *owned_watch;
+  controller_watch = std::move(owned_watch);
+  Devices().controller_present = false;
+  Start();
+  ASSERT_EQ(boxes.shown.size(), 1u);  // "Joystick not found.", as without the watch
+
+  // Nothing announced: the session is not asked (the watch is never read).
+  QCoreApplication::processEvents();
+  EXPECT_EQ(watch.takes, 0);
+
+  Devices().arriving = {platform::fake::ScriptedInputDevices::Pad("Wireless Controller")};
+  watch.Tell();
+  const std::string before = app::CurrentTimeText();
+  ASSERT_TRUE(WaitFor([&] { return Control<QPushButton>("Button1").isEnabled(); }));
+  const std::string after = app::CurrentTimeText();
+  const std::string last = MemoLines().back();
+  EXPECT_TRUE(last == "* " + before + "- Joystick found: Wireless Controller" ||
+              last == "* " + after + "- Joystick found: Wireless Controller")
+      << last;
+  for (const char* name : {"Button1", "Button2", "Button3"}) {
+    EXPECT_TRUE(Control<QPushButton>(name).isEnabled()) << name;
+  }
+  EXPECT_TRUE(Program().Session().ControllerPresent());
+}
+
+TEST_F(StartupTest, AWatchThatCouldNotBeSetUpIsSaidAfterTheStartLines) {
+  auto watch = std::make_unique<PipeControllerWatch>();
+  watch->failure_line = "- Error: controllers plugged in later are not noticed";
+  controller_watch = std::move(watch);
+  Start();
+  EXPECT_EQ(MemoLines().back(), "- Error: controllers plugged in later are not noticed");
 }
 
 TEST_F(StartupTest, AnIncompletePlatformIsRefused) {

@@ -5,6 +5,7 @@
 #include <ostream>
 
 #include "core/KeyTable.h"
+#include "core/ports/InputDevices.h"
 
 namespace pivrel::core {
 
@@ -13,5 +14,10 @@ inline void PrintTo(const KeyboardKey& key, std::ostream* out) {
 }
 
 inline void PrintTo(MouseButton button, std::ostream* out) { *out << "mouse button " << static_cast<int>(button); }
+
+inline void PrintTo(const ControllerIdentity& id, std::ostream* out) {
+  *out << std::hex << "{bus " << id.bus << ", " << id.vendor << ":" << id.product << " v" << id.version << std::dec
+       << ", \"" << id.name << "\", id \"" << id.unique_id << "\"}";
+}
 
 }  // namespace pivrel::core

@@ -65,6 +65,9 @@ inline StoredMap CtrlOnButton3(bool sounds = true) {
           {"Sound", sounds ? "true" : "false"}};
 }
 
+// The stored identity of the scripted pad (ScriptedInputDevices' default).
+inline const std::string kScriptedPadText = "0003:045e:028e:0110 \"Scripted Pad\"";
+
 inline const Lines kCtrlDown = {"sound mikestart.wav", "press key 1d"};
 inline const Lines kCtrlUp = {"sound mikestop.wav", "release key 1d"};
 

@@ -28,7 +28,7 @@ const Lines kAllWentWell = {"*** Task Monitor ***",          "- DirectInput init
 TEST(SessionStart, DeviceLogForEveryStep) {
   struct Case {
     const char* name;
-    std::function<void(DeviceSetup&)> setup;
+    std::function<void(platform::fake::ScriptedInputDevices&)> setup;
     bool controller;
     Lines log;
   };
@@ -39,49 +39,49 @@ TEST(SessionStart, DeviceLogForEveryStep) {
        false,
        {"*** Task Monitor ***", "- DirectInput initialized", "- Enum device created", "- Error: find a input device"}},
       {"a 128-button controller",
-       [](DeviceSetup& s) { s.controller_buttons = 128; },
+       [](platform::fake::ScriptedInputDevices& d) { d.controller->button_count = 128; },
        true,
        {"*** Task Monitor ***", "- DirectInput initialized", "- Enum device created", "- DirectInput devices ready",
         "- Joystick data format setup", "- Setting cooperative level", "- 128 joystick buttons available"}},
       {"a controller without buttons",
-       [](DeviceSetup& s) { s.controller_buttons = 0; },
+       [](platform::fake::ScriptedInputDevices& d) { d.controller->button_count = 0; },
        true,
        {"*** Task Monitor ***", "- DirectInput initialized", "- Enum device created", "- DirectInput devices ready",
         "- Joystick data format setup", "- Setting cooperative level", "- 0 joystick buttons available"}},
       {"the input system cannot be used",
-       [](DeviceSetup& s) { s.input_system_ready = false; },
+       [](platform::fake::ScriptedInputDevices& d) { d.setup.input_system_ready = false; },
        false,
        {"*** Task Monitor ***", "- Error: failed to create DirectInput interface", "- Error: find a input device"}},
       {"the controllers cannot be listed",
-       [](DeviceSetup& s) { s.controllers_listed = false; },
+       [](platform::fake::ScriptedInputDevices& d) { d.setup.controllers_listed = false; },
        false,
        {"*** Task Monitor ***", "- DirectInput initialized", "- Error: failed to enum devices",
         "- Error: find a input device"}},
       {"the listing fails after a controller was opened",
-       [](DeviceSetup& s) { s.controllers_listed = false; },
+       [](platform::fake::ScriptedInputDevices& d) { d.setup.controllers_listed = false; },
        true,
        {"*** Task Monitor ***", "- DirectInput initialized", "- Error: failed to enum devices",
         "- DirectInput devices ready", "- Joystick data format setup", "- Setting cooperative level",
         "- 12 joystick buttons available"}},
       {"keyboard and mouse cannot be opened",
-       [](DeviceSetup& s) {
-         s.keyboard_opened = false;
-         s.mouse_opened = false;
+       [](platform::fake::ScriptedInputDevices& d) {
+         d.setup.keyboard_opened = false;
+         d.setup.mouse_opened = false;
        },
        true,
        {"*** Task Monitor ***", "- DirectInput initialized", "- Enum device created", kCantInitKeyboard,
         kCantInitMouse, "- DirectInput devices ready", "- Joystick data format setup", "- Setting cooperative level",
         "- 12 joystick buttons available"}},
       {"the keyboard cannot be opened and there is no controller",
-       [](DeviceSetup& s) { s.keyboard_opened = false; },
+       [](platform::fake::ScriptedInputDevices& d) { d.setup.keyboard_opened = false; },
        false,
        {"*** Task Monitor ***", "- DirectInput initialized", "- Enum device created", kCantInitKeyboard,
         "- Error: find a input device"}},
       {"every configuration step fails",
-       [](DeviceSetup& s) {
-         s.controller_format_set = s.keyboard_format_set = s.mouse_format_set = false;
-         s.controller_shared = s.keyboard_shared = s.mouse_shared = false;
-         s.controller_buttons.reset();
+       [](platform::fake::ScriptedInputDevices& d) {
+         d.setup.controller_format_set = d.setup.keyboard_format_set = d.setup.mouse_format_set = false;
+         d.setup.controller_shared = d.setup.keyboard_shared = d.setup.mouse_shared = false;
+         d.controller->button_count.reset();
        },
        true,
        {"*** Task Monitor ***", "- DirectInput initialized", "- Enum device created", "- DirectInput devices ready",
@@ -90,10 +90,10 @@ TEST(SessionStart, DeviceLogForEveryStep) {
         "Error: failed to set keyboard cooperative", "Error: failed to set mouse cooperative",
         "Error: failed getting joystick capabilities"}},
       {"a keyboard that was never opened has no steps to fail",
-       [](DeviceSetup& s) {
-         s.keyboard_opened = false;
-         s.keyboard_format_set = s.keyboard_shared = false;
-         s.mouse_shared = false;
+       [](platform::fake::ScriptedInputDevices& d) {
+         d.setup.keyboard_opened = false;
+         d.setup.keyboard_format_set = d.setup.keyboard_shared = false;
+         d.setup.mouse_shared = false;
        },
        true,
        {"*** Task Monitor ***", "- DirectInput initialized", "- Enum device created", kCantInitKeyboard,
@@ -103,8 +103,8 @@ TEST(SessionStart, DeviceLogForEveryStep) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     SessionRig rig;
-    rig.devices.setup.controller_buttons = 12;
-    if (c.setup) c.setup(rig.devices.setup);
+    rig.devices.controller->button_count = 12;
+    if (c.setup) c.setup(rig.devices);
     rig.devices.controller_present = c.controller;
 
     const auto result = rig.session.Start();
@@ -290,7 +290,7 @@ TEST(SessionStart, DamagedSettingsAreSaidOnceAndNeverWritten) {
   SessionRig rig;
   rig.settings.load_status = SettingsLoad::Status::Damaged;
   rig.settings.location = "/home/a/.config/Zeq Software/Pivrel.conf";
-  rig.devices.setup.controller_buttons = 12;
+  rig.devices.controller->button_count = 12;
   const auto result = rig.session.Start();
 
   EXPECT_EQ(result.outcome, Outcome::Started);

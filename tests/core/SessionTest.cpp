@@ -83,30 +83,36 @@ TEST_F(BoundSession, FailedReadsChangeNothingButTheirLine) {
   EXPECT_EQ(*rig_.output_log, kCtrlUp);
 }
 
-TEST_F(BoundSession, AControllerThatIsGoneReleasesTheHeldPress) {
+TEST(Session, AControllerThatIsGoneReleasesTheHeldPressAndIsLetGo) {
   struct Case {
     const char* name;
     std::optional<Status> last_read;  // what the read that finds it gone answers
     Lines lines;
   };
+  const std::string lost = "* 14:05:09- Joystick lost: Scripted Pad";
   const Case cases[] = {
-      {"gone between reads", std::nullopt, {}},
-      {"gone during a read", Status::ReadFailed, {"Error: failed to get state"}},
+      {"gone between reads", std::nullopt, {lost}},
+      {"gone during a read", Status::ReadFailed, {"Error: failed to get state", lost}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    rig_.ClearRecords();
-    PressBound();
-    rig_.Pad().gone = true;  // the button stays "down" in the script: only the loss ends the press
-    if (c.last_read) rig_.Pad().queued = {*c.last_read};
-    rig_.Tick(SessionTimer::Relay);
-    EXPECT_EQ(*rig_.output_log, kCtrlUp);
-    EXPECT_EQ(rig_.view.lines, c.lines);
-    EXPECT_FALSE(session_.RelayHeld());
-    rig_.output_log->clear();
-    rig_.Tick(SessionTimer::Relay);
-    EXPECT_TRUE(rig_.output_log->empty());
-    rig_.Pad().gone = false;
+    SessionRig rig;
+    rig.StartWith(CtrlOnButton3());
+    rig.session.ToggleBound();
+    rig.Pad().Hold({3});
+    rig.Tick(SessionTimer::Relay);
+    rig.ClearRecords();
+    rig.Pad().gone = true;  // the button stays "down" in the script: only the loss ends the press
+    if (c.last_read) rig.Pad().queued = {*c.last_read};
+    rig.Tick(SessionTimer::Relay);
+    EXPECT_EQ(*rig.output_log, kCtrlUp);
+    EXPECT_EQ(rig.view.lines, c.lines);
+    EXPECT_FALSE(rig.session.RelayHeld());
+    EXPECT_FALSE(rig.session.ControllerPresent());
+    EXPECT_TRUE(rig.Pad().released);
+    rig.output_log->clear();
+    rig.Tick(SessionTimer::Relay);
+    EXPECT_TRUE(rig.output_log->empty());
   }
 }
 
@@ -201,7 +207,8 @@ TEST(Session, TimersAroundAControllerCapture) {
     EXPECT_EQ(rig.session.CaptureMode(), Capture::Mode::Idle);
     EXPECT_EQ(rig.view.prompt, std::nullopt);
     EXPECT_EQ(rig.session.Bound(), c.bound);
-    EXPECT_EQ(rig.settings.stores, (c.end == End::Bound ? Stores{{"Jbutton", "07"}} : Stores{}));
+    EXPECT_EQ(rig.settings.stores,
+              (c.end == End::Bound ? Stores{{"Jbutton", "07"}, {"Controller", kScriptedPadText}} : Stores{}));
     EXPECT_EQ(rig.session.CurrentBinding().ControllerButton(), c.end == End::Bound ? 7 : 3);
   }
 }
@@ -224,7 +231,7 @@ TEST_F(BoundSession, ControllerCaptureBindsTheLowestButtonAfterThePromptIsUp) {
   rig_.Pad().Hold({7, 5, 100});
   rig_.Tick(SessionTimer::ControllerCapture);
   EXPECT_EQ(rig_.view.journal, (Lines{kControllerPrompt, "joy label: Joy 05", "prompt closed"}));
-  EXPECT_EQ(rig_.settings.stores, (Stores{{"Jbutton", "05"}}));
+  EXPECT_EQ(rig_.settings.stores, (Stores{{"Jbutton", "05"}, {"Controller", kScriptedPadText}}));
   EXPECT_EQ(rig_.timers.Running(), "relay");
 
   // The relay now answers button 5, and no longer 3.

@@ -107,6 +107,52 @@ TEST(CapturedTexts, ReadBackAsWhatWasCaptured) {
   }
 }
 
+TEST(ControllerIdentityText, WrittenFormAndBack) {
+  struct Case {
+    const char* name;
+    ControllerIdentity identity;
+    const char* text;
+  };
+  const Case cases[] = {
+      {"a Bluetooth pad with its address",
+       {0x0005, 0x054c, 0x0ce6, 0x8100, "Wireless Controller", "a0:5a:5c:11:22:33"},
+       "0005:054c:0ce6:8100 \"Wireless Controller\" a0:5a:5c:11:22:33"},
+      {"a USB pad with its physical path",
+       {0x0003, 0x045e, 0x028e, 0x0114, "Microsoft X-Box 360 pad", "usb-0000:00:14.0-2/input0"},
+       "0003:045e:028e:0114 \"Microsoft X-Box 360 pad\" usb-0000:00:14.0-2/input0"},
+      {"no id at all", {0x0006, 0xffff, 0x0001, 0x0000, "virtual pad", ""}, "0006:ffff:0001:0000 \"virtual pad\""},
+      {"quotes and backslashes in the name, blanks in the id",
+       {0x0003, 0x0001, 0x0002, 0x0003, "pad \"B\" \\ 2", "id with blanks"},
+       "0003:0001:0002:0003 \"pad \\\"B\\\" \\\\ 2\" id with blanks"},
+      {"an empty name", {0x0003, 0x0001, 0x0002, 0x0003, "", "x"}, "0003:0001:0002:0003 \"\" x"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    EXPECT_EQ(ControllerIdentityText(c.identity), c.text);
+    EXPECT_EQ(ControllerIdentityFromText(c.text), c.identity);
+  }
+}
+
+TEST(ControllerIdentityText, AnythingElseNamesNoController) {
+  for (const char* text : {
+           "",
+           "07",
+           "0005:054c:0ce6:8100",                         // no name
+           "0005:054c:0ce6:8100 Wireless",                // name not quoted
+           "0005:054c:0ce6:8100 \"Wireless",              // quote not closed
+           "0005:054c:0ce6:8100 \"Wireless\\\"",         // the closing quote is escaped
+           "0005:054c:0ce6 \"Wireless\"",                 // three numbers
+           "5:54c:ce6:8100 \"Wireless\"",                 // short numbers
+           "0005:054g:0ce6:8100 \"Wireless\"",            // not hexadecimal
+           "0005-054c-0ce6-8100 \"Wireless\"",            // other separators
+           "0005:054c:0ce6:8100 \"Wireless\"x",           // no blank before the id
+           "0005:054c:0ce6:8100 \"Wireless\" ",           // a blank and no id
+       }) {
+    SCOPED_TRACE(text);
+    EXPECT_EQ(ControllerIdentityFromText(text), std::nullopt);
+  }
+}
+
 TEST(Labels, PrefixTheStoredTextUnchanged) {
   EXPECT_EQ(ControllerButtonLabel("03"), "Joy 03");
   EXPECT_EQ(ControllerButtonLabel("7"), "Joy 7");

@@ -13,6 +13,8 @@
 #include <QPlainTextEdit>
 #include <QTextBlock>
 #include <QPixmap>
+#include <QPlainTextEdit>
+#include <QPushButton>
 #include <QRadioButton>
 #include <QScreen>
 #include <QWindow>
@@ -326,6 +328,17 @@ bool ScriptRunner::Run(const QString& command) {
       return true;
     }
     controller_->buttons = buttons;
+  } else if (verb == u"show" && what == u"Memo1" && text.isEmpty()) {
+    auto* monitor = form1->findChild<QPlainTextEdit*>(QStringLiteral("Memo1"));
+    Report(what + u'=' + monitor->toPlainText().split(u'\n').join(QStringLiteral(" | ")));
+  } else if (verb == u"wait" && what == u"line" && !text.isEmpty()) {
+    // The time of day that begins the timed lines differs from run to run.
+    auto* monitor = form1->findChild<QPlainTextEdit*>(QStringLiteral("Memo1"));
+    const QStringList lines = monitor->toPlainText().split(u'\n');
+    if (std::none_of(lines.begin(), lines.end(), [&](const QString& line) { return line.endsWith(text); })) return false;
+  } else if (verb == u"wait" && (what == u"enabled" || what == u"disabled") &&
+             qobject_cast<QPushButton*>(control(text)) != nullptr) {
+    if (control(text)->isEnabled() != (what == u"enabled")) return false;
   } else if (verb == u"quit" && what.isEmpty()) {
     Report(QStringLiteral("done ") + command);
     stopped_ = true;

@@ -78,6 +78,11 @@ class ScreenshotTour {
 //   wait RadioButton1|RadioButton2 checked|unchecked
 //   show RadioButton1|RadioButton2   reports "RadioButton1=checked" or
 //                                    "RadioButton1=unchecked"
+//   wait line TEXT                   a task monitor line ends with TEXT
+//   show Memo1                       reports "Memo1=LINE | LINE | ...": the
+//                                    task monitor's lines
+//   wait enabled|disabled Button1|Button2|Button3
+//                                    the command can (cannot) be clicked
 //   quit                             ends the run as the tray's "Exit"
 //   save Form1|Form2 FILE            a PNG picture of the main window or of
 //                                    the capture's prompt (only while it is

@@ -27,9 +27,11 @@ std::shared_ptr<pivrel::platform::fake::ControllerScript> scripted_controller;
 void ReplaceDevices(pivrel::app::ProgramPlatform& platform) {
   if (qEnvironmentVariable("PIVREL_TEST_CONTROLLER") != u"scripted") return;
   auto devices = std::make_unique<pivrel::platform::fake::ScriptedInputDevices>();
-  devices->setup.controller_buttons = 16;
+  devices->controller->button_count = 16;
   devices->keyboard_and_mouse_present = false;
   scripted_controller = devices->controller;
+  // The watch belongs to the input it replaces.
+  platform.controller_watch.reset();
   platform.input = std::move(devices);
 }
 

@@ -8,10 +8,12 @@
 #include <stdlib.h>
 
 #include <chrono>
+#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <map>
+#include <optional>
 #include <memory>
 #include <ostream>
 #include <string>
@@ -180,9 +182,25 @@ class EndToEnd : public ::testing::Test {
     Relay(pad_button, code);
   }
 
+  void Relay(int pad_button, int code, milliseconds hold = milliseconds(200)) { RelayOn(*pad_, pad_button, code, hold); }
+
+  // A press and release of `pad_button` on `pad` must bring no key out of
+  // the program's virtual device.
+  void ExpectNothingFrom(VirtualDevice& pad, int pad_button) {
+    const std::string node = FindEventNodeByName(kOutputDeviceName);
+    ASSERT_FALSE(node.empty());
+    EventReader output(node);
+    pad.Press(pad_button);
+    std::this_thread::sleep_for(milliseconds(300));
+    pad.Release(pad_button);
+    for (const auto& ev : output.Drain(milliseconds(700))) {
+      EXPECT_NE(ev.type, EV_KEY) << "code " << ev.code << " value " << ev.value;
+    }
+  }
+
   // A held controller button must come out of the program's virtual device
   // as a press and a release of `code`, and nothing else.
-  void Relay(int pad_button, int code, milliseconds hold = milliseconds(200)) {
+  void RelayOn(VirtualDevice& pad, int pad_button, int code, milliseconds hold = milliseconds(200)) {
     const std::string node = FindEventNodeByName(kOutputDeviceName);
     ASSERT_FALSE(node.empty()) << "no input device named '" << kOutputDeviceName << "'";
     EventReader output(node);  // before the press: only open readers get events
@@ -199,10 +217,10 @@ class EndToEnd : public ::testing::Test {
     // Held `hold`, and until the press has come out: a relay tick that a
     // busy machine delays must not turn into a missed press.
     const auto pressed_at = Clock::now();
-    pad_->Press(pad_button);
+    pad.Press(pad_button);
     read_key(pressed_at + seconds(10));
     std::this_thread::sleep_until(pressed_at + hold);
-    pad_->Release(pad_button);
+    pad.Release(pad_button);
     read_key(Clock::now() + seconds(10));
     for (const auto& ev : output.Drain(milliseconds(300))) {
       if (ev.type == EV_KEY) keys.emplace_back(ev.code, ev.value);
@@ -358,6 +376,150 @@ TEST_F(EndToEnd, SoundsOnBothFilesPlay) {
   const auto sound = stored.find("Sound");
   ASSERT_NE(sound, stored.end()) << "Sound missing from " << SettingsFile();
   EXPECT_EQ(sound->second, "true");
+}
+
+VirtualDeviceShape GamepadShape(std::string name) {
+  return {std::move(name), {BTN_SOUTH, BTN_EAST, BTN_NORTH, BTN_WEST}, {ABS_X, ABS_Y}, {}, {}};
+}
+
+// Milliseconds since `start`.
+long long MsSince(Clock::time_point start) {
+  return std::chrono::duration_cast<milliseconds>(Clock::now() - start).count();
+}
+
+// Started without a controller: the start is as it always was; a pad
+// plugged in then (its motion-sensor node first, as a DualSense's comes) is
+// named, the commands come on, and it captures and relays.
+TEST_F(EndToEnd, AControllerPluggedInAfterStartIsUsedWithoutARestart) {
+  pad_.reset();
+  auto run = Start();
+  run->AllowBox("Joystick not found.");
+  ASSERT_TRUE(Did(*run, "wait main-shown", kStartTimeout));
+  ASSERT_TRUE(Did(*run, "wait line - Error: find a input device"));
+  ASSERT_TRUE(Did(*run, "wait disabled Button1"));
+
+  VirtualDevice sensors({"e2e gamepad Motion Sensors", {}, {ABS_X, ABS_Y, ABS_Z, ABS_RX, ABS_RY, ABS_RZ}, {},
+                         {INPUT_PROP_ACCELEROMETER}});
+  const auto asked = Clock::now();
+  pad_ = std::make_unique<VirtualDevice>(GamepadShape("e2e gamepad"));
+  ASSERT_TRUE(Did(*run, "wait line - Joystick found: e2e gamepad"));
+  ASSERT_TRUE(Did(*run, "wait enabled Button1"));
+  std::printf("hot-plug: pad asked for -> line and commands seen by the driver: %lld ms\n", MsSince(asked));
+  for (const char* command : {"Button2", "Button3"}) EXPECT_TRUE(Did(*run, std::string("wait enabled ") + command));
+
+  Capture(*run, kKeyboardKey);
+  if (HasFatalFailure()) return;
+  BindAndRelay(*run, kKeyboardKey.pad_button, kKeyboardKey.captured_code);
+  if (HasFailure()) ADD_FAILURE() << "the task monitor: " << Shown(*run, "Memo1");
+  Quit(std::move(run));
+}
+
+// Bound with the button held, the pad is unplugged: the key goes up at
+// once. Plugged in again with the button still held: nothing is pressed
+// until it is pressed again. Then the time from a new node to a relayed key.
+TEST_F(EndToEnd, UnpluggedAndPluggedInAgainWhileBound) {
+  auto run = Start();
+  ASSERT_TRUE(Did(*run, "wait main-shown", kStartTimeout));
+  Capture(*run, kKeyboardKey);
+  if (HasFatalFailure()) return;
+  Bind(*run);
+  if (HasFatalFailure()) return;
+  const std::string node = FindEventNodeByName(kOutputDeviceName);
+  ASSERT_FALSE(node.empty());
+  const int button = kKeyboardKey.pad_button;
+  const int key = kKeyboardKey.captured_code;
+  {
+    EventReader output(node);
+    pad_->Press(button);
+    const auto down = output.Next(seconds(10));
+    ASSERT_TRUE(down);
+    EXPECT_EQ(std::make_pair(int{down->code}, down->value), std::make_pair(key, 1));
+    const auto unplugged = Clock::now();
+    pad_.reset();
+    const auto up = output.Next(seconds(10));
+    ASSERT_TRUE(up);
+    EXPECT_EQ(std::make_pair(int{up->code}, up->value), std::make_pair(key, 0));
+    std::printf("unplugged while held -> key up: %lld ms\n", MsSince(unplugged));
+    ASSERT_TRUE(Did(*run, "wait line - Joystick lost: e2e gamepad"));
+  }
+  {
+    EventReader output(node);
+    pad_ = std::make_unique<VirtualDevice>(GamepadShape("e2e gamepad"));
+    pad_->Press(button);  // still held as it comes back
+    ASSERT_TRUE(Did(*run, "wait line - Joystick found: e2e gamepad"));
+    for (const auto& ev : output.Drain(milliseconds(1000))) {
+      EXPECT_NE(ev.type, EV_KEY) << "pressed again without a new press: code " << ev.code << " value " << ev.value;
+    }
+    pad_->Release(button);
+  }
+  Relay(button, key);
+
+  // Unplugged and plugged in again, pressed and released every 20 ms from
+  // the start: how long until the relay works.
+  pad_.reset();
+  ASSERT_TRUE(Did(*run, "wait line - Joystick lost: e2e gamepad"));
+  EventReader output(node);
+  const auto asked = Clock::now();
+  pad_ = std::make_unique<VirtualDevice>(GamepadShape("e2e gamepad"));
+  std::optional<input_event> pressed;
+  while (!pressed && Clock::now() - asked < seconds(10)) {
+    pad_->Press(button);
+    for (auto ev = output.Next(milliseconds(10)); ev && !pressed; ev = output.Next(milliseconds(0))) {
+      if (ev->type == EV_KEY && ev->value == 1) pressed = ev;
+    }
+    pad_->Release(button);
+    std::this_thread::sleep_for(milliseconds(10));
+  }
+  ASSERT_TRUE(pressed) << "the relay did not work again";
+  const long long ms = MsSince(asked);
+  std::printf("hot-plug: pad asked for -> first relayed key: %lld ms\n", ms);
+  RecordProperty("replug_to_relay_ms", std::to_string(ms));
+  Quit(std::move(run));
+}
+
+// Two identical pads (told apart by their physical paths): the second one's
+// button pressed in "Set Button" binds it; the first one's buttons then do
+// nothing, and after a restart it is still the second one.
+TEST_F(EndToEnd, TheControllerPressedInSetButtonIsUsedAndKeptAcrossARestart) {
+  pad_.reset();
+  VirtualDevice first(GamepadShape("e2e twin pad"), "usb-e2e-1/input0");
+  VirtualDevice second(GamepadShape("e2e twin pad"), "usb-e2e-2/input0");
+  {
+    auto run = Start();
+    ASSERT_TRUE(Did(*run, "wait main-shown", kStartTimeout));
+    ASSERT_TRUE(Did(*run, "click Button2"));
+    ASSERT_TRUE(Did(*run, "wait prompt-shown"));
+    second.Press(BTN_EAST);
+    ASSERT_TRUE(Did(*run, "wait Label2 Joy 01"));
+    ASSERT_TRUE(Did(*run, "wait prompt-hidden"));
+    second.Release(BTN_EAST);
+    EXPECT_TRUE(Did(*run, "wait line - Joystick selected: e2e twin pad"));
+    ASSERT_TRUE(Did(*run, "click Button3"));
+    ASSERT_TRUE(Did(*run, "wait prompt-shown"));
+    keyboard_->Press(KEY_LEFTCTRL);
+    ASSERT_TRUE(Did(*run, "wait Label1 Key 0x1d"));
+    ASSERT_TRUE(Did(*run, "wait prompt-hidden"));
+    keyboard_->Release(KEY_LEFTCTRL);
+    Bind(*run);
+    if (HasFatalFailure()) return;
+    ExpectNothingFrom(first, BTN_EAST);
+    RelayOn(second, BTN_EAST, KEY_LEFTCTRL);
+    Quit(std::move(run));
+  }
+  if (HasFatalFailure()) return;
+  const auto stored = ReadIni(SettingsFile());
+  const auto controller = stored.find("Controller");
+  ASSERT_NE(controller, stored.end()) << "Controller missing from " << SettingsFile();
+  EXPECT_NE(controller->second.find("e2e twin pad"), std::string::npos) << controller->second;
+  EXPECT_NE(controller->second.find("usb-e2e-2/input0"), std::string::npos) << controller->second;
+
+  auto run = Start();
+  ASSERT_TRUE(Did(*run, "wait main-shown", kStartTimeout));
+  Bind(*run);
+  if (HasFatalFailure()) return;
+  ExpectNothingFrom(first, BTN_EAST);
+  RelayOn(second, BTN_EAST, KEY_LEFTCTRL);
+  Quit(std::move(run));
 }
 
 }  // namespace

@@ -4,6 +4,7 @@
 #include "platform/linux/EvdevInputDevices.h"
 
 #include <fcntl.h>
+#include <poll.h>
 #include <linux/input-event-codes.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -11,6 +12,7 @@
 #include <gtest/gtest.h>
 
 #include <cerrno>
+#include <chrono>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
@@ -74,14 +76,13 @@ class FakeInputDir : public ::testing::Test {
 
 TEST_F(FakeInputDir, StartFindsNoControllerAmongWhatIsNoEventDevice) {
   const core::StartedDevices started = StartIn(dir_.Path());
-  EXPECT_EQ(started.controller, nullptr);
+  EXPECT_TRUE(started.controllers.empty());
   EXPECT_NE(started.keyboard_and_mouse, nullptr);
   const core::DeviceSetup& setup = started.setup;
   EXPECT_TRUE(setup.input_system_ready);
   EXPECT_TRUE(setup.controllers_listed);
   EXPECT_TRUE(setup.keyboard_opened);
   EXPECT_TRUE(setup.mouse_opened);
-  EXPECT_FALSE(setup.controller_buttons.has_value());
 }
 
 TEST_F(FakeInputDir, ListingKeepsEventNodesByNumber) {
@@ -115,6 +116,95 @@ TEST_F(FakeInputDir, OpeningSomethingThatIsNoControllerFailsWithItsCause) {
   }
 }
 
+// Whether `fd` becomes readable within `timeout_ms`.
+bool ReadableWithin(int fd, int timeout_ms) {
+  pollfd p{fd, POLLIN, 0};
+  return ::poll(&p, 1, timeout_ms) == 1;
+}
+
+TEST_F(FakeInputDir, TheWatchWakesForEventNodesAndIsQuietOtherwise) {
+  EvdevInputOptions options;
+  options.input_dir = dir_.Path();
+  options.udev_control = dir_ / "no-udev";
+  EvdevInputDevices devices(std::move(options));
+  devices.Start();
+  InputNodeWatch* watch = devices.Watch();
+  ASSERT_NE(watch, nullptr) << devices.WatchFailure().value_or(SystemFailure{});
+  EXPECT_EQ(watch->Via(), InputNodeWatch::Source::Inotify);
+  EXPECT_FALSE(ReadableWithin(watch->Fd(), 0));
+
+  // Something else than an event node: readable, but no news.
+  dir_.WriteFile("js0", "");
+  ASSERT_TRUE(ReadableWithin(watch->Fd(), 1000));
+  EXPECT_FALSE(watch->Drain());
+  EXPECT_FALSE(ReadableWithin(watch->Fd(), 0));
+
+  // A new event node that is no device: news, nothing opened, nothing retried.
+  dir_.WriteFile("event9", "");
+  ASSERT_TRUE(ReadableWithin(watch->Fd(), 1000));
+  EXPECT_TRUE(watch->Drain());
+  EXPECT_TRUE(devices.TakeArrivedControllers().empty());
+  EXPECT_FALSE(ReadableWithin(watch->Fd(), 300));
+
+  // Removed: news again.
+  std::filesystem::remove(dir_ / "event9");
+  ASSERT_TRUE(ReadableWithin(watch->Fd(), 1000));
+  EXPECT_TRUE(watch->Drain());
+}
+
+TEST_F(FakeInputDir, ANodeThatCannotBeOpenedYetIsRetriedForAMomentOnly) {
+  EvdevInputOptions options;
+  options.input_dir = dir_.Path();
+  options.retry_delay = std::chrono::milliseconds(40);
+  options.retry_window = std::chrono::milliseconds(400);
+  EvdevInputDevices devices(std::move(options));
+  devices.Start();
+  InputNodeWatch* watch = devices.Watch();
+  ASSERT_NE(watch, nullptr);
+
+  // A node whose device is not there yet (opening it answers ENOENT, as a
+  // node whose permissions are still being set answers EACCES).
+  const auto appeared = std::chrono::steady_clock::now();
+  std::filesystem::create_symlink(dir_ / "not-yet", dir_ / "event12");
+  ASSERT_TRUE(ReadableWithin(watch->Fd(), 1000));
+  ASSERT_TRUE(watch->Drain());
+  int retries = 0;
+  for (;;) {
+    EXPECT_TRUE(devices.TakeArrivedControllers().empty());
+    if (!ReadableWithin(watch->Fd(), 1000)) break;
+    EXPECT_TRUE(watch->Drain());  // the retry's wake is news
+    ++retries;
+    ASSERT_LT(retries, 100) << "retried without end";
+  }
+  const auto quiet_after = std::chrono::steady_clock::now() - appeared;
+  EXPECT_GE(retries, 3);
+  // Quiet once the moment has passed: one second of waiting above, the
+  // window and a retry's delay before it.
+  EXPECT_LT(quiet_after, std::chrono::milliseconds(400 + 40 + 1000 + 500));
+
+  // The same name appearing again is new again.
+  std::filesystem::remove(dir_ / "event12");
+  ASSERT_TRUE(ReadableWithin(watch->Fd(), 1000));
+  watch->Drain();
+  EXPECT_TRUE(devices.TakeArrivedControllers().empty());
+  EXPECT_FALSE(ReadableWithin(watch->Fd(), 300));  // gone: nothing to retry
+  std::filesystem::create_symlink(dir_ / "not-yet", dir_ / "event12");
+  ASSERT_TRUE(ReadableWithin(watch->Fd(), 1000));
+  watch->Drain();
+  EXPECT_TRUE(devices.TakeArrivedControllers().empty());
+  EXPECT_TRUE(ReadableWithin(watch->Fd(), 1000));
+}
+
+TEST(EvdevInputDevices, AWatchThatCannotBeSetUpSaysWhy) {
+  TempDir dir;
+  EvdevInputOptions options;
+  options.input_dir = dir / "missing";
+  EvdevInputDevices devices(std::move(options));
+  devices.Start();
+  EXPECT_EQ(devices.Watch(), nullptr);
+  EXPECT_EQ(devices.WatchFailure(), (SystemFailure{dir / "missing", "inotify_add_watch", ENOENT, ""}));
+}
+
 TEST(EvdevInputDevices, TellWhetherTheInputDirectoryCanBeListed) {
   TempDir dir;
   dir.WriteFile("plain", "");
@@ -132,7 +222,7 @@ TEST(EvdevInputDevices, TellWhetherTheInputDirectoryCanBeListed) {
     const core::StartedDevices started = StartIn(c.input_dir);
     EXPECT_EQ(started.setup.input_system_ready, c.ready);
     EXPECT_EQ(started.setup.controllers_listed, c.ready);
-    EXPECT_EQ(started.controller, nullptr);
+    EXPECT_TRUE(started.controllers.empty());
     // The windows' keys can still be read.
     EXPECT_NE(started.keyboard_and_mouse, nullptr);
   }

@@ -52,9 +52,10 @@ core::StartedDevices Start(std::shared_ptr<const WindowInputState> window = null
   return EvdevInputDevices(std::move(options)).Start();
 }
 
-// The node of the controller a start took; empty when it took none.
+// The node of the first controller a start took; empty when it took none.
 std::string ControllerNode(const core::StartedDevices& started) {
-  const auto* controller = dynamic_cast<const EvdevController*>(started.controller.get());
+  if (started.controllers.empty()) return {};
+  const auto* controller = dynamic_cast<const EvdevController*>(started.controllers.front().get());
   return controller != nullptr ? controller->Path() : std::string();
 }
 
@@ -110,7 +111,8 @@ TEST(EvdevKernel, StartTakesTheControllerOfEveryShapeAndCountsItsButtons) {
 
     const core::StartedDevices started = Start();
     EXPECT_EQ(ControllerNode(started), pad.Node());
-    EXPECT_EQ(started.setup.controller_buttons, c.buttons);
+    ASSERT_FALSE(started.controllers.empty());
+    EXPECT_EQ(started.controllers.front()->ButtonCount(), c.buttons);
     EXPECT_TRUE(started.setup.input_system_ready);
     EXPECT_TRUE(started.setup.controllers_listed);
 
@@ -141,7 +143,15 @@ TEST(EvdevKernel, StartTakesTheLowestNodeNumber) {
   ASSERT_LT(*lowest, 10u);
   ASSERT_GE(*std::max_element(numbers.begin(), numbers.end()), 10u);
 
-  EXPECT_EQ(ControllerNode(Start()), pads[static_cast<std::size_t>(lowest - numbers.begin())]->Node());
+  const core::StartedDevices started = Start();
+  EXPECT_EQ(ControllerNode(started), pads[static_cast<std::size_t>(lowest - numbers.begin())]->Node());
+  // Every one is opened, by ascending node number.
+  std::vector<unsigned> opened;
+  for (const auto& controller : started.controllers) {
+    opened.push_back(NodeNumber(dynamic_cast<const EvdevController&>(*controller).Path()));
+  }
+  std::sort(numbers.begin(), numbers.end());
+  EXPECT_EQ(opened, numbers);
 }
 
 TEST(EvdevKernel, AButtonHeldBeforeReadingStartsIsSeenOnTheSecondRead) {
@@ -263,7 +273,7 @@ TEST(EvdevKernel, RelayPressesOnTheRealControllerAndReleasesWhenItIsGone) {
     SCOPED_TRACE(step.what);
     step.act();
     log->clear();
-    relay.OnRead(started.controller->Read(), 1, left_control, true);  // button 1 is BTN_EAST
+    relay.OnRead(started.controllers.front()->Read(), 1, left_control, true);  // button 1 is BTN_EAST
     EXPECT_EQ(*log, step.output);
   }
   EXPECT_FALSE(relay.Held());
@@ -357,7 +367,7 @@ TEST(EvdevKernel, ReadCost) {
   core::StartedDevices started = Start();
   ASSERT_EQ(ControllerNode(started), pad.Node());
   ASSERT_NE(started.keyboard_and_mouse, nullptr);
-  core::Controller& device = *started.controller;
+  core::Controller& device = *started.controllers.front();
   ASSERT_EQ(device.Read().status, Status::NotReading);
 
   constexpr int kRounds = 20000;

@@ -63,7 +63,7 @@ TEST(LinuxPlatform, ComesWholeWhereNothingCanBeUsed) {
 
   core::StartedDevices started = platform.input->Start();
   EXPECT_TRUE(started.setup.input_system_ready);
-  EXPECT_EQ(started.controller, nullptr);
+  EXPECT_TRUE(started.controllers.empty());
   ASSERT_NE(started.keyboard_and_mouse, nullptr);
   platform.window_feed->KeyFromWindow(KEY_SPACE + 8, true);
   platform.window_feed->MouseButtonFromWindow(2, true);

@@ -91,15 +91,16 @@ class SettingsFileTest : public ::testing::Test {
 };
 
 struct Values {
-  std::string joy, key, mouse, device, sound;
+  std::string joy, key, mouse, device, sound, controller = {};
   friend bool operator==(const Values&, const Values&) = default;
   friend std::ostream& operator<<(std::ostream& os, const Values& v) {
-    return os << "{" << v.joy << "|" << v.key << "|" << v.mouse << "|" << v.device << "|" << v.sound << "}";
+    return os << "{" << v.joy << "|" << v.key << "|" << v.mouse << "|" << v.device << "|" << v.sound << "|"
+              << v.controller << "}";
   }
 };
 
 Values Of(const core::StoredValues& v) {
-  return {v.controller_button, v.keyboard_key, v.mouse_button, v.target_device, v.sounds};
+  return {v.controller_button, v.keyboard_key, v.mouse_button, v.target_device, v.sounds, v.controller};
 }
 
 struct FileId {
@@ -127,7 +128,7 @@ std::vector<std::string> Leftovers(const fs::path& folder, std::vector<std::stri
   return found;
 }
 
-TEST_F(SettingsFileTest, LoadReadsTheFiveValuesAsText) {
+TEST_F(SettingsFileTest, LoadReadsEveryValueAsText) {
   struct Case {
     const char* name;
     std::optional<std::string> file;  // nothing: no file at all
@@ -152,6 +153,9 @@ TEST_F(SettingsFileTest, LoadReadsTheFiveValuesAsText) {
       {"texts are not checked", "[General]\nJbutton=7\nSound=TRUE\nKeyboardkey=0x1g\n",
        {"7", "0x1g", "", "", "TRUE"}},
       {"huge value", "[General]\nJbutton=" + std::string(100000, '9') + "\n", {std::string(100000, '9'), "", "", "", ""}},
+      {"the controller \"Set Button\" bound",
+       "[General]\nJbutton=01\nController=\"0005:054c:0ce6:8100 \\\"Wireless Controller\\\" a0:5a:5c:11:22:33\"\n",
+       {"01", "", "", "", "", "0005:054c:0ce6:8100 \"Wireless Controller\" a0:5a:5c:11:22:33"}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -213,6 +217,8 @@ TEST_F(SettingsFileTest, EachValueThatIsNotTextIsNamedAndTheOthersAreRead) {
       {"a byte array and a geometry", "[General]\nJbutton=@ByteArray(03)\nMouseButton=@Size(1 2)\nSound=false\n",
        {"Jbutton", "MouseButton"}, {"", "", "", "", "false"}},
       {"a group", "[Keyboardkey]\nx=1\n[General]\nJbutton=04\n", {"Keyboardkey"}, {"04", "", "", "", ""}},
+      {"the controller as a list", "[General]\nJbutton=04\nController=a, b\n", {"Controller"},
+       {"04", "", "", "", ""}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -435,6 +441,12 @@ TEST_F(SettingsFileTest, StoredTextsComeBackUnchanged) {
     EXPECT_EQ(load.values.controller_button, text);
     EXPECT_EQ(ValueInFile("Jbutton").toString().toStdString(), text);
   }
+  // A controller's text: quotes, blanks, colons, slashes, commas.
+  const std::string controller = "0003:054c:0ce6:8111 \"Pad \\\"2\\\", left\" usb-0000:00:14.0-2/input0";
+  UseFreshDirectory();
+  ASSERT_TRUE(Settings().Store(core::setting::kController, controller));
+  EXPECT_EQ(Settings().Load().values.controller, controller);
+  EXPECT_EQ(ValueInFile("Controller").toString().toStdString(), controller);
 }
 
 TEST_F(SettingsFileTest, TheLocationFollowsTheEnvironment) {

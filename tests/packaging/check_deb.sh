@@ -68,7 +68,7 @@ depends=$(field Depends)
 echo "Depends: $depends"
 # One package name a line; alternatives ("a | b") count as both.
 depends_names=$(sed 's/[,|]/\n/g' <<<"$depends" | awk '{print $1}')
-for package in libc6 libstdc++6 libqt6core6 libqt6gui6 libqt6widgets6 libqt6dbus6 libevdev2 libcanberra0 libpulse0 libx11-6 libxtst6; do
+for package in libc6 libstdc++6 libqt6core6 libqt6gui6 libqt6widgets6 libqt6dbus6 libevdev2 libudev1 libcanberra0 libpulse0 libx11-6 libxtst6; do
   grep -qxF "$package" <<<"$depends_names" && ok "depends on $package" || fail "Depends lacks $package"
 done
 [[ "$depends" =~ libasan|libubsan ]] && fail "Depends names a sanitizer runtime"

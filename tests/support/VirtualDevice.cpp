@@ -3,10 +3,12 @@
 #include <fcntl.h>
 #include <libevdev/libevdev-uinput.h>
 #include <libevdev/libevdev.h>
+#include <linux/uinput.h>
 #include <poll.h>
 #include <sys/ioctl.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <cstring>
 #include <ctime>
 #include <filesystem>
@@ -23,9 +25,10 @@ bool KernelAvailable() {
   return true;
 }
 
-VirtualDevice::VirtualDevice(const VirtualDeviceShape& shape) {
+VirtualDevice::VirtualDevice(const VirtualDeviceShape& shape, const std::string& phys) {
   dev_ = libevdev_new();
   libevdev_set_name(dev_, shape.name.c_str());
+  if (!phys.empty()) libevdev_set_phys(dev_, phys.c_str());
   libevdev_set_id_bustype(dev_, BUS_USB);
   libevdev_set_id_vendor(dev_, 0x1234);
   libevdev_set_id_product(dev_, 0x5678);
@@ -38,7 +41,18 @@ VirtualDevice::VirtualDevice(const VirtualDeviceShape& shape) {
   }
   for (int axis : shape.rel_axes) libevdev_enable_event_code(dev_, EV_REL, static_cast<unsigned>(axis), nullptr);
   for (int prop : shape.properties) libevdev_enable_property(dev_, static_cast<unsigned>(prop));
-  const int rc = libevdev_uinput_create_from_device(dev_, LIBEVDEV_UINPUT_OPEN_MANAGED, &uinput_);
+  int rc = 0;
+  if (phys.empty()) {
+    rc = libevdev_uinput_create_from_device(dev_, LIBEVDEV_UINPUT_OPEN_MANAGED, &uinput_);
+  } else {
+    // libevdev sets no physical path; uinput takes one before the device is
+    // created, on a descriptor of our own.
+    uinput_fd_ = ::open("/dev/uinput", O_RDWR | O_CLOEXEC);
+    rc = uinput_fd_ < 0 ? -errno : 0;
+    if (rc == 0 && ::ioctl(uinput_fd_, UI_SET_PHYS, phys.c_str()) != 0) rc = -errno;
+    if (rc == 0) rc = libevdev_uinput_create_from_device(dev_, uinput_fd_, &uinput_);
+    if (rc != 0 && uinput_fd_ >= 0) ::close(uinput_fd_);
+  }
   if (rc != 0) {
     libevdev_free(dev_);
     throw std::runtime_error("uinput device '" + shape.name + "': " + std::strerror(-rc));
@@ -57,6 +71,7 @@ VirtualDevice::VirtualDevice(const VirtualDeviceShape& shape) {
 
 VirtualDevice::~VirtualDevice() {
   libevdev_uinput_destroy(uinput_);
+  if (uinput_fd_ >= 0) ::close(uinput_fd_);  // not closed by libevdev: we opened it
   libevdev_free(dev_);
 }
 

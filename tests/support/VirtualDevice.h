@@ -47,7 +47,9 @@ struct VirtualDeviceShape {
 // A virtual device created through uinput; destroyed with the object.
 class VirtualDevice {
  public:
-  explicit VirtualDevice(const VirtualDeviceShape& shape);
+  // Returns once its node exists. `phys`, when given, is the physical path
+  // it reports (uinput cannot set a unique id).
+  explicit VirtualDevice(const VirtualDeviceShape& shape, const std::string& phys = {});
   ~VirtualDevice();
   VirtualDevice(const VirtualDevice&) = delete;
   VirtualDevice& operator=(const VirtualDevice&) = delete;
@@ -63,6 +65,7 @@ class VirtualDevice {
  private:
   libevdev* dev_ = nullptr;
   libevdev_uinput* uinput_ = nullptr;
+  int uinput_fd_ = -1;  // ours only when a physical path was set
   std::string node_;
 };
 
