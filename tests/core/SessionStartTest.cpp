@@ -241,7 +241,7 @@ TEST(SessionStart, SettingsProblemsAreSaidOnceAndTheRunGoesOn) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     SessionRig rig;
-    rig.devices.setup.controller_buttons = 12;
+    rig.devices.controller->button_count = 12;
     c.setup(rig.settings);
     const auto result = rig.session.Start();
     EXPECT_EQ(result.outcome, Outcome::Started);
@@ -262,7 +262,7 @@ TEST(SessionStart, SettingsProblemsAreSaidOnceAndTheRunGoesOn) {
 TEST(SessionStart, LaterStoresAfterASettingsProblem) {
   SessionRig refusing;
   refusing.settings.refused = {"Sound", "Jbutton"};
-  refusing.devices.setup.controller_buttons = 12;
+  refusing.devices.controller->button_count = 12;
   refusing.session.Start();
   refusing.ClearRecords();
   refusing.session.ChooseSounds(true);
