@@ -121,12 +121,12 @@ bool InputNodeWatch::DrainTimer() {
 }
 
 void InputNodeWatch::RetryAfter(std::chrono::milliseconds delay) {
-  itimerspec spec{};
+  itimerspec expiry{};
   const auto ns = std::chrono::duration_cast<std::chrono::nanoseconds>(delay).count();
-  spec.it_value.tv_sec = static_cast<time_t>(ns / 1'000'000'000);
-  spec.it_value.tv_nsec = static_cast<long>(ns % 1'000'000'000);
-  if (spec.it_value.tv_sec == 0 && spec.it_value.tv_nsec == 0) spec.it_value.tv_nsec = 1;  // zero would disarm it
-  timerfd_settime(timer_.get(), 0, &spec, nullptr);
+  expiry.it_value.tv_sec = static_cast<time_t>(ns / 1'000'000'000);
+  expiry.it_value.tv_nsec = static_cast<long>(ns % 1'000'000'000);
+  if (expiry.it_value.tv_sec == 0 && expiry.it_value.tv_nsec == 0) expiry.it_value.tv_nsec = 1;  // zero would disarm it
+  timerfd_settime(timer_.get(), 0, &expiry, nullptr);
 }
 
 }  // namespace pivrel::platform::gnu_linux
