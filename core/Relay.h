@@ -22,8 +22,13 @@ class Relay {
   void Evaluate(const ButtonSnapshot& buttons, std::optional<int> bound_button,
                 const std::optional<OutputTarget>& target, bool sounds);
 
-  // One read of the controller: its buttons are evaluated; a controller that
-  // is gone for good never comes up again, so its press is let go now.
+  // One read of the controller: its buttons are evaluated, after the edges
+  // it saw since the previous read, so that none is lost between two reads:
+  // a release seen ends the press even when the button is down again (a
+  // release, then a press); a press that came up again before the read
+  // gives a press and then its release. A button pressed, released and
+  // pressed again shows as one press. A controller that is gone for good
+  // never comes up again, so its press is let go now.
   void OnRead(const ControllerRead& read, std::optional<int> bound_button, const std::optional<OutputTarget>& target,
               bool sounds);
 
@@ -47,6 +52,8 @@ class Relay {
   struct Press {
     std::optional<OutputTarget> target;
   };
+
+  void PressNow(const std::optional<OutputTarget>& target, bool sounds);
 
   Output& output_;
   Sound& sound_;

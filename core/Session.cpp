@@ -127,11 +127,20 @@ bool Session::RelayTicking() const {
 
 void Session::SyncTimers() {
   const bool live = !stopped_ && !closed_;
-  if (!RelayTicking()) relay_.CancelAwaitedRelease();
-  ports_.timers.SetRunning(SessionTimer::Relay, RelayTicking());
+  const bool ticking = RelayTicking();
+  if (!ticking) relay_.CancelAwaitedRelease();
+  if (ticking && !relay_was_ticking_ && current_ != nullptr) {
+    // What the controller saw while the relay did not read (unbound, a
+    // capture) must not be replayed as presses: read it away now. What is
+    // held is evaluated at the next read, as before.
+    current_->Read();
+  }
+  relay_was_ticking_ = ticking;
+  ports_.timers.SetRunning(SessionTimer::Relay, ticking);
   ports_.timers.SetRunning(SessionTimer::ControllerCapture,
                            live && capture_.CurrentMode() == Capture::Mode::ControllerButton);
   ports_.timers.SetRunning(SessionTimer::KeyCapture, live && capture_.CurrentMode() == Capture::Mode::KeyOrMouse);
+  SyncControllerWake();
 }
 
 void Session::FollowGate() {
@@ -147,6 +156,8 @@ void Session::ReleaseRelay() {
   relay_.ReleaseHeld(sounds_on_);
   FollowGate();
 }
+
+void Session::SyncControllerWake() { ports_.wake.Watch(RelayTicking() ? current_ : nullptr); }
 
 void Session::ToggleBound() {
   if (bound_) {
@@ -214,9 +225,15 @@ void Session::OnTimer(SessionTimer timer) {
   }
 }
 
+void Session::OnControllerActivity() {
+  if (stopped_ || closed_) return;
+  RelayTick();
+}
+
 void Session::RelayTick() {
   if (!RelayTicking() || current_ == nullptr) return;
   const ControllerRead read = current_->Read();
+  SyncControllerWake();
   if (read.status == ControllerRead::Status::ReadFailed) ports_.view.AppendLine("Error: failed to get state");
   relay_.OnRead(read, binding_.ControllerButton(), binding_.Target(), sounds_on_);
   if (read.gone) DropGoneControllers({current_});
@@ -243,6 +260,7 @@ void Session::ControllerCaptureTick() {
       break;
     }
   }
+  SyncControllerWake();
   DropGoneControllers(gone);
   switch (step.action) {
     case Capture::ButtonStep::Action::None: return;
@@ -264,6 +282,7 @@ void Session::BindControllerButton(int button, Controller& from) {
     // The capture let go of what the relay held; the pressed controller is
     // the one read from now on.
     current_ = &from;
+    SyncControllerWake();
     LogControllerSelected(ports_.clock.TimeOfDayText(), from.Identity().name, ports_.view);
   }
   const bool stored = Store(setting::kControllerButton, binding_.ControllerButtonText());
@@ -300,6 +319,7 @@ void Session::DropController(const Controller* gone) {
     relay_.ReleaseHeld(sounds_on_);
     LogControllerLost(ports_.clock.TimeOfDayText(), current_->Identity().name, ports_.view);
     current_ = nullptr;
+    SyncControllerWake();  // before it is destroyed
     FollowGate();
   }
   std::erase_if(devices_.controllers, [gone](const auto& controller) { return controller.get() == gone; });
@@ -318,8 +338,14 @@ void Session::ChooseController() {
   current_ = next;
   if (next != nullptr) controller_seen_ = true;
   FollowGate();
+  if (next != nullptr && RelayTicking()) {
+    // What it saw before it was the one read is not replayed, and a button
+    // held through the change presses nothing.
+    next->Read();
+    relay_.AwaitRelease();
+  }
+  SyncControllerWake();
   if (next == nullptr) return;
-  if (RelayTicking()) relay_.AwaitRelease();
   LogControllerFound(ports_.clock.TimeOfDayText(), next->Identity().name, ports_.view);
   if (!commands_enabled_) {
     commands_enabled_ = true;

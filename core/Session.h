@@ -17,6 +17,7 @@
 #include "core/Capture.h"
 #include "core/MicrophoneGate.h"
 #include "core/Relay.h"
+#include "core/ports/ControllerWake.h"
 #include "core/ports/InputDevices.h"
 #include "core/ports/Microphone.h"
 #include "core/ports/Output.h"
@@ -36,6 +37,7 @@ struct SessionPorts {
   Sound& sound;
   SettingsBackend& settings;
   Microphone& microphone;
+  ControllerWake& wake;
 };
 
 class Session {
@@ -77,6 +79,10 @@ class Session {
   void ChooseMicrophoneGate(bool on);
 
   void OnTimer(SessionTimer timer);
+  // The controller being watched (see SyncControllerWake) has something new
+  // to read: while the relay ticks, it evaluates now, as at a relay tick.
+  // Anything else does nothing.
+  void OnControllerActivity();
 
   // Controllers may have come or gone (the platform noticed a change): the
   // gone ones are let go (a press made through the one in use goes up at
@@ -118,6 +124,12 @@ class Session {
   // called after every change of any of them.
   void FollowGate();
   void ReleaseRelay();
+  // Tells the wake port which controller to wake for: the session's
+  // controller while the relay ticks, none otherwise. SyncTimers calls it,
+  // and so does every read of the controller. Whoever gives the session
+  // another controller (or none) calls it again before the old one is
+  // destroyed and before control returns to the event loop.
+  void SyncControllerWake();
   void EndCapture();
   void RelayTick();
   void ControllerCaptureTick();
@@ -146,6 +158,7 @@ class Session {
   bool commands_enabled_ = true;
   bool controller_seen_ = false;  // a controller was used at some time
   bool bound_ = false;
+  bool relay_was_ticking_ = false;
   bool sounds_on_ = false;
   bool gate_on_ = false;
   bool settings_writable_ = true;  // false for a settings store that cannot be read or parsed

@@ -32,6 +32,12 @@ struct ControllerRead {
   Status status = Status::Buttons;
   bool gone = false;  // the device is gone for good (unplugged)
   ButtonSnapshot buttons;
+  // With Buttons: the buttons that went down (went_down) or came up
+  // (went_up) at least once since the previous read, from the device's own
+  // events, so that a press and its release between two reads still count.
+  // A button can be in both, whatever `buttons` says now. Empty otherwise.
+  ButtonSnapshot went_down;
+  ButtonSnapshot went_up;
 };
 
 // What tells one controller from another across unplugging and restarts

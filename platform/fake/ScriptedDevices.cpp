@@ -3,8 +3,16 @@
 namespace pivrel::platform::fake {
 
 void ControllerScript::Hold(std::initializer_list<int> button_numbers) {
-  buttons.reset();
-  for (int number : button_numbers) buttons.set(static_cast<std::size_t>(number));
+  core::ButtonSnapshot now;
+  for (int number : button_numbers) now.set(static_cast<std::size_t>(number));
+  went_down |= now & ~buttons;
+  went_up |= buttons & ~now;
+  buttons = now;
+}
+
+void ControllerScript::Tap(int button_number) {
+  went_down.set(static_cast<std::size_t>(button_number));
+  went_up.set(static_cast<std::size_t>(button_number));
 }
 
 core::ControllerRead ScriptedController::Read() {
@@ -18,7 +26,13 @@ core::ControllerRead ScriptedController::Read() {
   } else if (script.gone) {
     read.status = core::ControllerRead::Status::NotReading;
   }
-  if (read.status == core::ControllerRead::Status::Buttons) read.buttons = script.buttons;
+  if (read.status == core::ControllerRead::Status::Buttons) {
+    read.buttons = script.buttons;
+    read.went_down = script.went_down;
+    read.went_up = script.went_up;
+  }
+  script.went_down.reset();
+  script.went_up.reset();
   return read;
 }
 

@@ -20,6 +20,10 @@ namespace pivrel::platform::fake {
 struct ControllerScript {
   // Held now; Hold() replaces them.
   core::ButtonSnapshot buttons;
+  // The edges the next read reports (and forgets), as a real device's
+  // events would: Hold() and Tap() add to them.
+  core::ButtonSnapshot went_down;
+  core::ButtonSnapshot went_up;
   // The next reads answer these statuses, one per read, before plain reads
   // of `buttons` resume.
   std::deque<core::ControllerRead::Status> queued;
@@ -32,6 +36,8 @@ struct ControllerScript {
   bool released = false;  // the device object was destroyed
 
   void Hold(std::initializer_list<int> button_numbers);
+  // `button_number` goes down and up again before the next read.
+  void Tap(int button_number);
 };
 
 class ScriptedController final : public core::Controller {

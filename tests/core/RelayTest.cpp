@@ -100,6 +100,61 @@ TEST_F(RelayTest, EdgesOfTheBoundButton) {
   }
 }
 
+// Reads that carry the edges seen since the read before: whatever happened
+// between two reads reaches the output in order.
+TEST_F(RelayTest, EdgesBetweenTwoReadsAreNotLost) {
+  constexpr int kBound = 3;
+  const Lines kTap = {"sound mikestart.wav", "press key 1d", "sound mikestop.wav", "release key 1d"};
+  const Lines kAgain = {"sound mikestop.wav", "release key 1d", "sound mikestart.wav", "press key 1d"};
+  struct Case {
+    const char* name;
+    bool held_before;  // a press is outstanding from an earlier read
+    std::vector<int> now, went_down, went_up;
+    Lines output;
+    bool held_after;
+  };
+  const Case cases[] = {
+      {"a tap between two reads: press, then release", false, {}, {kBound}, {kBound}, kTap, false},
+      {"released and pressed again: release, then press", true, {kBound}, {kBound}, {kBound}, kAgain, true},
+      {"released, pressed, released: release, press, release", true, {}, {kBound}, {kBound},
+       {"sound mikestop.wav", "release key 1d", "sound mikestart.wav", "press key 1d", "sound mikestop.wav",
+        "release key 1d"},
+       false},
+      {"a plain press", false, {kBound}, {kBound}, {}, kCtrlDown, true},
+      {"a plain release", true, {}, {}, {kBound}, kCtrlUp, false},
+      {"pressed, released, pressed again: one press", false, {kBound}, {kBound}, {kBound}, kCtrlDown, true},
+      {"a tap of another button", false, {}, {4}, {4}, {}, false},
+      {"another button's release leaves the press", true, {kBound}, {}, {4}, {}, true},
+      {"held without edges stays held", true, {kBound}, {}, {}, {}, true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    Relay relay(output_, sound_);
+    if (c.held_before) relay.Evaluate(Held({kBound}), kBound, kLeftCtrl, true);
+    log_->clear();
+    ControllerRead read;
+    for (int b : c.now) read.buttons.set(static_cast<std::size_t>(b));
+    for (int b : c.went_down) read.went_down.set(static_cast<std::size_t>(b));
+    for (int b : c.went_up) read.went_up.set(static_cast<std::size_t>(b));
+    relay.OnRead(read, kBound, kLeftCtrl, true);
+    EXPECT_EQ(*log_, c.output);
+    EXPECT_EQ(relay.Held(), c.held_after);
+  }
+}
+
+// Edges count only in a read that holds buttons.
+TEST_F(RelayTest, EdgesOfAReadWithoutButtonsAreIgnored) {
+  for (const auto status : {ControllerRead::Status::NotReading, ControllerRead::Status::ReadFailed}) {
+    ControllerRead read;
+    read.status = status;
+    read.went_down.set(3);
+    read.went_up.set(3);
+    relay_.OnRead(read, 3, kLeftCtrl, true);
+    EXPECT_TRUE(log_->empty());
+    EXPECT_FALSE(relay_.Held());
+  }
+}
+
 TEST_F(RelayTest, SoundSwitchIsReadAtEachEmission) {
   EXPECT_EQ(Evaluate({3}, 3, kLeftCtrl, false), (Lines{"press key 1d"}));
   EXPECT_EQ(Evaluate({}, 3, kLeftCtrl, true), kCtrlUp);

@@ -55,7 +55,8 @@ struct SessionRig {
   platform::fake::RecordingSound sound{output_log};
   platform::fake::MemorySettings settings;
   platform::fake::RecordingMicrophone microphone{output_log};
-  Session session{SessionPorts{view, timers, clock, devices, output, sound, settings, microphone}};
+  testing::RecordingControllerWake wake;
+  Session session{SessionPorts{view, timers, clock, devices, output, sound, settings, microphone, wake}};
   Session::StartResult start;
 };
 

@@ -71,6 +71,127 @@ TEST_F(BoundSession, RelayTicksPressAndRelease) {
   EXPECT_TRUE(rig_.view.journal.empty());
 }
 
+// What both arrive between two reads still reaches the output, in order,
+// whether the read comes from a tick or from the controller waking the relay.
+TEST_F(BoundSession, EdgesBetweenTwoReadsAreNotLost) {
+  const std::function<void()> reads[] = {[&] { rig_.Tick(SessionTimer::Relay); },
+                                         [&] { session_.OnControllerActivity(); }};
+  for (const auto& read : reads) {
+    rig_.Pad().Tap(3);
+    read();
+    Lines tap = kCtrlDown;
+    tap.insert(tap.end(), kCtrlUp.begin(), kCtrlUp.end());
+    EXPECT_EQ(*rig_.output_log, tap);
+    EXPECT_FALSE(session_.RelayHeld());
+    rig_.output_log->clear();
+
+    PressBound();
+    rig_.Pad().Hold({});
+    rig_.Pad().Hold({3});
+    read();
+    Lines again = kCtrlUp;
+    again.insert(again.end(), kCtrlDown.begin(), kCtrlDown.end());
+    EXPECT_EQ(*rig_.output_log, again);
+    EXPECT_TRUE(session_.RelayHeld());
+    rig_.Pad().Hold({});
+    read();
+    rig_.output_log->clear();
+  }
+}
+
+// Presses made while the relay did not read are not replayed when it reads
+// again: only what is held then counts.
+TEST_F(BoundSession, EdgesFromBeforeTheRelayTickedAreNotReplayed) {
+  struct Case {
+    const char* name;
+    std::function<void(Session&)> pause, resume;
+  };
+  const Case cases[] = {
+      {"unbound", [](Session& s) { s.ToggleBound(); }, [](Session& s) { s.ToggleBound(); }},
+      {"capturing a controller button", [](Session& s) { s.CaptureControllerButton(); },
+       [](Session& s) { s.CancelCapture(); }},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    c.pause(session_);
+    rig_.Pad().Tap(3);
+    c.resume(session_);
+    rig_.output_log->clear();
+    rig_.Tick(SessionTimer::Relay);
+    EXPECT_TRUE(rig_.output_log->empty());
+    // The next tap counts again.
+    rig_.Pad().Tap(3);
+    session_.OnControllerActivity();
+    EXPECT_EQ(rig_.output_log->size(), 4u);
+  }
+}
+
+// The session asks to be woken by its controller exactly while the relay
+// ticks, and a wake then evaluates at once, as a tick does.
+TEST(Session, TheControllerWakesTheRelayOnlyWhileItTicks) {
+  struct Case {
+    const char* name;
+    bool controller = true;
+    std::function<void(Session&)> to_state;
+    bool woken;
+  };
+  const auto bind = [](Session& s) { s.ToggleBound(); };
+  const Case cases[] = {
+      {"not bound", true, [](Session&) {}, false},
+      {"bound", true, bind, true},
+      {"bound, capturing a controller button", true,
+       [&](Session& s) {
+         bind(s);
+         s.CaptureControllerButton();
+       },
+       false},
+      {"bound, the controller capture cancelled", true,
+       [&](Session& s) {
+         bind(s);
+         s.CaptureControllerButton();
+         s.CancelCapture();
+       },
+       true},
+      {"bound, capturing a key", true,
+       [&](Session& s) {
+         bind(s);
+         s.CaptureKeyOrMouseButton();
+       },
+       true},
+      {"bound, then unbound", true,
+       [&](Session& s) {
+         bind(s);
+         s.ToggleBound();
+       },
+       false},
+      {"bound, then closed", true,
+       [&](Session& s) {
+         bind(s);
+         s.Close();
+       },
+       false},
+      {"bound, then the session ended", true,
+       [&](Session& s) {
+         bind(s);
+         s.EndAtSessionEnd();
+       },
+       false},
+      {"bound without a controller", false, bind, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    SessionRig rig;
+    rig.devices.controller_present = c.controller;
+    rig.StartWith(CtrlOnButton3());
+    c.to_state(rig.session);
+    EXPECT_EQ(rig.wake.watched != nullptr, c.woken);
+    rig.ClearRecords();
+    rig.Pad().Hold({3});
+    rig.session.OnControllerActivity();
+    EXPECT_EQ(*rig.output_log, c.woken ? kCtrlDown : Lines{});
+  }
+}
+
 TEST_F(BoundSession, FailedReadsChangeNothingButTheirLine) {
   PressBound();
   rig_.Pad().Hold({});

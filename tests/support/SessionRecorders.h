@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "core/Session.h"
+#include "core/ports/ControllerWake.h"
 #include "core/ports/SessionView.h"
 
 namespace pivrel::testing {
@@ -135,6 +136,17 @@ class ManualTimers final : public core::SessionTimers {
   }
 
   std::array<bool, 3> running_{};
+};
+
+// The controller the session wants to be woken for, and every change of it.
+class RecordingControllerWake final : public core::ControllerWake {
+ public:
+  void Watch(core::Controller* controller) override {
+    if (controller != watched) changes.push_back(controller);
+    watched = controller;
+  }
+  core::Controller* watched = nullptr;
+  std::vector<core::Controller*> changes;
 };
 
 class FixedClock final : public core::Clock {
