@@ -1,6 +1,7 @@
 #include "app/LinuxProgramPlatform.h"
 
 #include "app/PlatformMessages.h"
+#include "platform/linux/EvdevController.h"
 #include "platform/linux/LinuxPlatform.h"
 
 namespace pivrel::app {
@@ -41,6 +42,7 @@ ProgramPlatform CreateLinuxProgramPlatform() {
   program.settings = std::move(linux_platform.settings);
   program.microphone = std::move(linux_platform.microphone);
   program.window_feed = std::move(linux_platform.window_feed);
+  program.controller_descriptor = platform::gnu_linux::ReadableDescriptorOf;
   program.startup_lines = OutputLines(linux_platform.output_report);
   return program;
 }

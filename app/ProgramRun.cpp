@@ -53,6 +53,7 @@ ProgramRun::ProgramRun(BoxPresenter& boxes, std::string title, ProgramPlatform p
       tray_(std::make_unique<TrayIcon>(*main_, [this] { Close(); })),
       windows_(*main_, *prompt_, *tray_, errors_, exceptions_),
       timers_([this](core::SessionTimer timer) { session_.OnTimer(timer); }),
+      wake_(platform_.controller_descriptor, [this] { session_.OnControllerActivity(); }),
       session_(core::SessionPorts{
           .view = windows_,
           .timers = timers_,
@@ -62,6 +63,7 @@ ProgramRun::ProgramRun(BoxPresenter& boxes, std::string title, ProgramPlatform p
           .sound = *platform_.sound,
           .settings = *platform_.settings,
           .microphone = *platform_.microphone,
+          .wake = wake_,
       }) {
   // Only closing the main window ends the run; hiding it into the tray or
   // closing the splash must not.

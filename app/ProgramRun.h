@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "app/CapturePrompt.h"
+#include "app/ControllerActivityWatch.h"
 #include "app/ErrorDisplay.h"
 #include "app/MainWindow.h"
 #include "app/SessionWindows.h"
@@ -79,6 +80,9 @@ struct ProgramPlatform {
   // May be null: controllers are then looked for only at start. It may
   // refer to `input`: replacing one replaces (or drops) the other.
   std::unique_ptr<ControllerWatch> controller_watch;
+  // What to wait on for a controller's events; may be empty (the relay
+  // then reads at its tick only).
+  ControllerActivityWatch::DescriptorOf controller_descriptor;
   // Lines about the output method, logged after the device lines.
   std::vector<std::string> startup_lines;
   // Problems the platform reports while running; attached to the task
@@ -123,6 +127,7 @@ class ProgramRun {
   SplashWindow& Splash() { return *splash_; }
   TrayIcon& Tray() { return *tray_; }
   const QtSessionTimers& Timers() const { return timers_; }
+  ControllerActivityWatch& ControllerWake() { return wake_; }
   bool Started() const { return started_; }
   bool Terminating() const { return terminating_; }
 
@@ -143,6 +148,7 @@ class ProgramRun {
   std::unique_ptr<TrayIcon> tray_;
   SessionWindows windows_;
   QtSessionTimers timers_;
+  ControllerActivityWatch wake_;
   core::Session session_;
   std::unique_ptr<WindowInputFilter> input_filter_;
   std::unique_ptr<QuitSignals> quit_signals_;

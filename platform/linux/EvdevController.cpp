@@ -4,7 +4,9 @@
 #include <poll.h>
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <cerrno>
+#include <utility>
 
 #include "platform/linux/EvdevClassify.h"
 
@@ -100,6 +102,8 @@ core::ControllerRead EvdevController::Read() {
         break;
       }
       read.status = core::ControllerRead::Status::Buttons;
+      read.went_down = std::exchange(went_down_, {});
+      read.went_up = std::exchange(went_up_, {});
       for (std::size_t i = 0; i < identity_.buttons.size(); ++i) {
         if (libevdev_get_event_value(node_.Handle(), EV_KEY, identity_.buttons[i]) != 0) read.buttons.set(i);
       }
@@ -113,6 +117,27 @@ void EvdevController::StartReading() {
   if (!node_ && !Reopen()) return;
   state_ = State::Reading;
   if (Drain()) last_failure_.reset();
+  // The state is taken as it is now; how it got there is not news.
+  went_down_.reset();
+  went_up_.reset();
+}
+
+std::optional<int> EvdevController::ReadableDescriptor() const {
+  if (!node_) return std::nullopt;
+  return libevdev_get_fd(node_.Handle());
+}
+
+std::optional<int> ReadableDescriptorOf(const core::Controller& controller) {
+  const auto* evdev = dynamic_cast<const EvdevController*>(&controller);
+  return evdev != nullptr ? evdev->ReadableDescriptor() : std::nullopt;
+}
+
+void EvdevController::NoteEdge(const input_event& ev) {
+  if (ev.type != EV_KEY || ev.value == 2) return;  // 2: autorepeat, no edge
+  const auto found = std::find(identity_.buttons.begin(), identity_.buttons.end(), ev.code);
+  if (found == identity_.buttons.end()) return;
+  const auto index = static_cast<std::size_t>(found - identity_.buttons.begin());
+  (ev.value != 0 ? went_down_ : went_up_).set(index);
 }
 
 void EvdevController::Lose(SystemFailure failure, bool gone) {
@@ -126,8 +151,14 @@ bool EvdevController::Drain() {
   input_event ev{};
   for (int i = 0; i < kMaxEventsPerDrain; ++i) {
     const int rc = libevdev_next_event(node_.Handle(), flags, &ev);
-    if (rc == LIBEVDEV_READ_STATUS_SUCCESS) continue;
+    if (rc == LIBEVDEV_READ_STATUS_SUCCESS) {
+      NoteEdge(ev);
+      continue;
+    }
     if (rc == LIBEVDEV_READ_STATUS_SYNC) {
+      // SYN_DROPPED itself, then each resync event: what changed while
+      // events were dropped is an edge too.
+      NoteEdge(ev);
       // Events were dropped (SYN_DROPPED): libevdev has asked the kernel for
       // the current state; reading its sync events applies it.
       flags = LIBEVDEV_READ_FLAG_SYNC;

@@ -4,7 +4,8 @@
 // never grabbed, so every other program keeps receiving its events. Reading
 // starts with the first Read, which brings libevdev's copy of the state up
 // to date and answers NotReading; each later Read takes the pending events
-// (resyncing after the kernel dropped some) and answers the buttons held.
+// (resyncing after the kernel dropped some) and answers the buttons held,
+// with the buttons that went down or up in those events.
 #pragma once
 
 #include <cstdint>
@@ -13,6 +14,8 @@
 #include <set>
 #include <string>
 #include <vector>
+
+#include <linux/input.h>
 
 #include "core/ports/InputDevices.h"
 #include "platform/linux/EvdevNode.h"
@@ -38,7 +41,8 @@ class EvdevController final : public core::Controller {
   EvdevController(const EvdevController&) = delete;
   EvdevController& operator=(const EvdevController&) = delete;
 
-  // Buttons: the state after the pending events.
+  // Buttons: the state after the pending events, and the buttons that went
+  // down or up in them (or in libevdev's resync after dropped events).
   // NotReading: reading starts now (the first read, or after a read failed;
   // then the node is opened again and must still be the same controller).
   // gone: the node is gone (ENODEV on a read, the node missing on a reopen,
@@ -57,6 +61,10 @@ class EvdevController final : public core::Controller {
   bool Present() override;
 
   const std::string& Path() const { return path_; }
+  // The descriptor that becomes readable when the controller has events to
+  // read; nothing while no node is open. A read may close it or open
+  // another one. Owned by the controller: watch it, never close it.
+  std::optional<int> ReadableDescriptor() const;
   // What stopped the last read or reopen, for diagnostics; nothing while
   // reading goes well.
   const std::optional<SystemFailure>& LastFailure() const { return last_failure_; }
@@ -73,6 +81,8 @@ class EvdevController final : public core::Controller {
   enum class State { NotReading, Reading, Gone };
 
   void StartReading();
+  // Notes a button's edge in `ev` for the next read.
+  void NoteEdge(const input_event& ev);
   // Reads every pending event into the libevdev state. False when the read
   // failed; the node is closed then.
   bool Drain();
@@ -82,11 +92,17 @@ class EvdevController final : public core::Controller {
 
   std::string path_;
   EvdevNode node_;  // empty after a failed read until it is opened again
+  core::ButtonSnapshot went_down_;  // since the last read
+  core::ButtonSnapshot went_up_;
   NodeIdentity identity_;
   core::ControllerIdentity core_identity_;
   std::shared_ptr<ClaimedNodes> claimed_;
   State state_ = State::NotReading;
   std::optional<SystemFailure> last_failure_;
 };
+
+// The readable descriptor of `controller` when it is an EvdevController,
+// nothing otherwise (or while it has no node open).
+std::optional<int> ReadableDescriptorOf(const core::Controller& controller);
 
 }  // namespace pivrel::platform::gnu_linux

@@ -44,6 +44,9 @@ std::shared_ptr<void> AttachDrivers(pivrel::app::ProgramRun& run) {
   if (!screenshot_folder.isEmpty()) drivers->screenshots = std::make_unique<ScreenshotTour>(run, screenshot_folder);
   const QString script_file = qEnvironmentVariable("PIVREL_TEST_SCRIPT");
   if (!script_file.isEmpty()) drivers->script = std::make_unique<ScriptRunner>(run, script_file, scripted_controller);
+  // The relay reads at its tick only, as before the controller could wake
+  // it: the benchmarks measure both paths in one run.
+  if (qEnvironmentVariableIntValue("PIVREL_TEST_TICK_ONLY") == 1) run.ControllerWake().TurnOff();
   return drivers;
 }
 

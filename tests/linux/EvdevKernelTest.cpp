@@ -2,6 +2,8 @@
 // mice made through uinput, read back through /dev/input.
 #include <gtest/gtest.h>
 
+#include <poll.h>
+
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
@@ -57,6 +59,14 @@ std::string ControllerNode(const core::StartedDevices& started) {
   if (started.controllers.empty()) return {};
   const auto* controller = dynamic_cast<const EvdevController*>(started.controllers.front().get());
   return controller != nullptr ? controller->Path() : std::string();
+}
+
+std::vector<int> ButtonNumbers(const core::ButtonSnapshot& buttons) {
+  std::vector<int> numbers;
+  for (std::size_t i = 0; i < buttons.size(); ++i) {
+    if (buttons.test(i)) numbers.push_back(static_cast<int>(i));
+  }
+  return numbers;
 }
 
 // The held button numbers of a read that must succeed.
@@ -211,7 +221,82 @@ TEST(EvdevKernel, StateIsRightAfterTheKernelDroppedEvents) {
   for (int i = 0; i < 1000; ++i) {
     pad.Emit(EV_ABS, ABS_X, i % 2 == 0 ? 1000 : -1000);
   }
-  EXPECT_EQ(HeldButtons(*device), std::vector<int>{4});  // BTN_WEST
+  const core::ControllerRead read = device->Read();
+  EXPECT_EQ(ButtonNumbers(read.buttons), std::vector<int>{4});  // BTN_WEST
+  // The resync's changes are edges too.
+  EXPECT_EQ(ButtonNumbers(read.went_down), std::vector<int>{4});
+  EXPECT_EQ(ButtonNumbers(read.went_up), std::vector<int>{3});
+}
+
+// A read reports the edges of the events since the read before, so that a
+// tap as short as two reports of the device is seen between two reads.
+TEST(EvdevKernel, AReadReportsTheEdgesSinceThePreviousRead) {
+  PIVREL_REQUIRE_KERNEL();
+  struct Case {
+    const char* name;
+    bool south_held_before;  // BTN_SOUTH (button 0) down before reading starts
+    std::vector<std::pair<int, int>> events;  // (code, value), each its own report; a negative code is an axis
+    std::vector<int> held, went_down, went_up;
+  };
+  const Case cases[] = {
+      {"nothing", false, {}, {}, {}, {}},
+      {"a tap", false, {{BTN_EAST, 1}, {BTN_EAST, 0}}, {}, {1}, {1}},
+      {"a press", false, {{BTN_EAST, 1}}, {1}, {1}, {}},
+      {"released and pressed again", true, {{BTN_SOUTH, 0}, {BTN_SOUTH, 1}}, {0}, {0}, {0}},
+      {"two taps of two buttons", false, {{BTN_NORTH, 1}, {BTN_WEST, 1}, {BTN_NORTH, 0}, {BTN_WEST, 0}}, {}, {3, 4},
+       {3, 4}},
+      {"an axis moves", false, {{-ABS_X, 300}}, {}, {}, {}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    VirtualDevice pad(GamepadShape("pivrel tapped pad"));
+    if (c.south_held_before) pad.Press(BTN_SOUTH);
+    auto device = OpenAndStartReading(pad.Node());
+    ASSERT_TRUE(device);
+    // How the state came to be before reading started is no edge.
+    core::ControllerRead read = device->Read();
+    EXPECT_EQ(ButtonNumbers(read.buttons), c.south_held_before ? std::vector<int>{0} : std::vector<int>{});
+    EXPECT_TRUE(read.went_down.none());
+    for (const auto& [code, value] : c.events) {
+      if (code < 0) {
+        pad.Emit(EV_ABS, -code, value);
+      } else {
+        pad.Emit(EV_KEY, code, value);
+      }
+    }
+    read = device->Read();
+    ASSERT_EQ(read.status, Status::Buttons);
+    EXPECT_EQ(ButtonNumbers(read.buttons), c.held);
+    EXPECT_EQ(ButtonNumbers(read.went_down), c.went_down);
+    EXPECT_EQ(ButtonNumbers(read.went_up), c.went_up);
+    // Reported once.
+    read = device->Read();
+    EXPECT_TRUE(read.went_down.none());
+    EXPECT_TRUE(read.went_up.none());
+  }
+}
+
+// The descriptor to wait on becomes readable with the controller's events,
+// and there is none once the controller is gone.
+TEST(EvdevKernel, TheReadableDescriptorWakesForEventsUntilTheControllerIsGone) {
+  PIVREL_REQUIRE_KERNEL();
+  auto pad = std::make_unique<VirtualDevice>(GamepadShape("pivrel waking pad"));
+  auto device = OpenAndStartReading(pad->Node());
+  ASSERT_TRUE(device);
+  const std::optional<int> fd = ReadableDescriptorOf(*device);
+  ASSERT_TRUE(fd.has_value());
+  const auto readable = [&] {
+    pollfd p{*fd, POLLIN, 0};
+    return ::poll(&p, 1, 0) == 1 && (p.revents & POLLIN) != 0;
+  };
+  EXPECT_FALSE(readable());
+  pad->Press(BTN_EAST);
+  EXPECT_TRUE(readable());
+  device->Read();
+  EXPECT_FALSE(readable());  // the read took every event
+  pad.reset();
+  device->Read();
+  EXPECT_FALSE(ReadableDescriptorOf(*device).has_value());
 }
 
 TEST(EvdevKernel, AControllerThatIsGoneSaysSoForGood) {
@@ -266,6 +351,20 @@ TEST(EvdevKernel, RelayPressesOnTheRealControllerAndReleasesWhenItIsGone) {
       {"another button", [&] { pad->Press(BTN_SOUTH); }, {}},
       {"bound button down", [&] { pad->Press(BTN_EAST); }, {"sound mikestart.wav", "press key 1d"}},
       {"still down", [] {}, {}},
+      {"released and pressed again between two reads",
+       [&] {
+         pad->Release(BTN_EAST);
+         pad->Press(BTN_EAST);
+       },
+       {"sound mikestop.wav", "release key 1d", "sound mikestart.wav", "press key 1d"}},
+      {"released", [&] { pad->Release(BTN_EAST); }, {"sound mikestop.wav", "release key 1d"}},
+      {"a tap between two reads",
+       [&] {
+         pad->Press(BTN_EAST);
+         pad->Release(BTN_EAST);
+       },
+       {"sound mikestart.wav", "press key 1d", "sound mikestop.wav", "release key 1d"}},
+      {"bound button down again", [&] { pad->Press(BTN_EAST); }, {"sound mikestart.wav", "press key 1d"}},
       {"controller removed while held", [&] { pad.reset(); }, {"sound mikestop.wav", "release key 1d"}},
       {"gone", [] {}, {}},
   };
