@@ -247,8 +247,8 @@ TEST_F(TrayXEmbed, RealClicksRestoreTheWindowAndExitFromTheMenu) {
   ASSERT_TRUE(Half(icon.center(), 3, "mouseup"));
   ASSERT_TRUE(run->Do("wait menu-shown", kStep)) << run->Error();
   EXPECT_EQ(run->Show("Form1", kStep), "hidden") << run->Error();
-  // The program looks for tray hosts every 2 s, and has not yet noticed the
-  // one that came late: that must leave the open menu alone.
+  // The program looks at the tray host again a moment after the host
+  // announced itself: that must leave the open menu alone.
   QTest::qWait(2500);
   ASSERT_TRUE(run->Do("wait menu-shown", kStep)) << run->Error();
   // A click beside the menu closes it.
