@@ -1,14 +1,19 @@
 // End-to-end latency of the real program on a real kernel: the pivrel
-// binary runs with a binding to a virtual gamepad's first button, the
-// relay switched on through its script hook, and each button edge is timed
-// to the key edge on Pivrel's virtual output device, both read with
-// monotonic evdev timestamps. Presses fall at random phases against the
-// program's 33 ms relay timer. Needs a writable /dev/uinput (run it through
-// tests/vm/run-in-vm.sh; scripts/bench-e2e.sh does).
+// binary (its test build) runs with a binding of a virtual gamepad's first
+// button to left Ctrl, and each button edge is timed to the key edge on
+// Pivrel's virtual output device, both read with monotonic evdev
+// timestamps. In one run it measures the program as it ships (woken by the
+// controller's events) and the program kept to its 33 ms relay tick (the
+// test build's PIVREL_TEST_TICK_ONLY), then, where it can start a real Xorg
+// (root, in the test VM), the same keys as a focused X client gets them,
+// beside QJoyPad bound to the same button of the same pad. Presses fall at
+// random phases against the relay's tick. Needs a writable /dev/uinput (run
+// it through tests/vm/run-in-vm.sh; scripts/bench-e2e.sh does).
 //
-//   pivrel_e2e_latency_bench [PRESSES] [--binary PATH]
+//   pivrel_e2e_latency_bench [PRESSES] [--binary PATH] [--no-x]
 #include <linux/input.h>
 #include <stdlib.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <chrono>
@@ -16,19 +21,24 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <functional>
+#include <memory>
 #include <optional>
 #include <random>
 #include <string>
 #include <thread>
 #include <vector>
 
+#include "Percentiles.h"
+#include "RealXorg.h"
 #include "e2e/PivrelRun.h"
 #include "support/VirtualDevice.h"
-#include "Percentiles.h"
 
 namespace {
 
+using pivrel::bench::KeyStamper;
 using pivrel::bench::PrintPercentiles;
+using pivrel::bench::RealXorg;
 using namespace pivrel::testing;
 using Clock = std::chrono::steady_clock;
 using std::chrono::milliseconds;
@@ -36,14 +46,72 @@ using std::chrono::seconds;
 
 constexpr int kButton = BTN_SOUTH;  // joystick button 0 of the pad below
 constexpr int kKey = KEY_LEFTCTRL;  // DirectInput code 0x1d
+constexpr int kXKeycode = kKey + 8;  // the same key as X numbers it
 
 double Micros(const timeval& t) { return static_cast<double>(t.tv_sec) * 1e6 + static_cast<double>(t.tv_usec); }
 
 struct Edge {
   int value;
-  double us;
+  double us;  // CLOCK_MONOTONIC
 };
 
+// Latencies of one path, in milliseconds.
+struct PathFigures {
+  std::vector<double> press, release;
+  std::size_t pad_edges = 0, out_edges = 0;
+  std::vector<std::string> missed;
+  std::vector<double> All() const {
+    std::vector<double> all = press;
+    all.insert(all.end(), release.begin(), release.end());
+    return all;
+  }
+};
+
+// Each output edge answers the last gamepad edge of the same direction at
+// or before `out.us + slack_us` (the output's own uncertainty): that is the
+// state the relay saw.
+PathFigures Pair(const std::vector<Edge>& pad, const std::vector<Edge>& out, double slack_us = 0) {
+  PathFigures figures;
+  figures.pad_edges = pad.size();
+  figures.out_edges = out.size();
+  std::vector<bool> answered(pad.size(), false);
+  std::size_t p = 0;
+  std::optional<std::size_t> last_press, last_release;
+  for (const Edge& o : out) {
+    while (p < pad.size() && pad[p].us <= o.us + slack_us) {
+      (pad[p].value != 0 ? last_press : last_release) = p;
+      ++p;
+    }
+    const std::optional<std::size_t> cause = o.value != 0 ? last_press : last_release;
+    if (!cause || answered[*cause]) continue;  // a stray edge: shows in the counts
+    answered[*cause] = true;
+    (o.value != 0 ? figures.press : figures.release).push_back((o.us - pad[*cause].us) / 1000.0);
+  }
+  for (std::size_t i = 0; i + 1 < pad.size(); ++i) {
+    if (pad[i].value == 1 && !answered[i]) {
+      char line[96];
+      std::snprintf(line, sizeof line, "press %zu (held %.1f ms)", i / 2, (pad[i + 1].us - pad[i].us) / 1000.0);
+      figures.missed.emplace_back(line);
+    }
+  }
+  return figures;
+}
+
+void PrintPath(const char* name, const PathFigures& f) {
+  std::printf("%s\n", name);
+  PrintPercentiles("    press", f.press);
+  PrintPercentiles("    release", f.release);
+  PrintPercentiles("    all edges", f.All());
+  std::printf("    gamepad edges %zu, output edges %zu, paired %zu, presses missed %zu\n", f.pad_edges, f.out_edges,
+              f.All().size(), f.missed.size());
+  for (const std::string& m : f.missed) std::printf("    missed %s\n", m.c_str());
+}
+
+double Percentile(std::vector<double> ms, double p) {
+  if (ms.empty()) return 0;
+  std::sort(ms.begin(), ms.end());
+  return ms[std::min(ms.size() - 1, static_cast<std::size_t>(p * static_cast<double>(ms.size())))];
+}
 
 // Moves every pending key event of `reader` into `edges`: the kernel keeps
 // only a few dozen events per reader.
@@ -54,112 +122,266 @@ void Collect(EventReader& reader, int code, std::vector<Edge>& edges, millisecon
   }
 }
 
-int Fail(const std::string& why) {
-  std::fprintf(stderr, "%s\n", why.c_str());
-  return 1;
-}
-
-}  // namespace
-
-int main(int argc, char** argv) {
-  int presses = 200;
-  std::string binary = PIVREL_BINARY;
-  for (int i = 1; i < argc; ++i) {
-    const std::string arg = argv[i];
-    if (arg == "--binary" && i + 1 < argc) {
-      binary = argv[++i];
-    } else {
-      presses = std::atoi(argv[i]);
-    }
-  }
-  if (presses <= 0) return Fail("usage: pivrel_e2e_latency_bench [PRESSES] [--binary PATH]");
-  if (!KernelAvailable()) return Fail("needs a writable /dev/uinput");
-
-  char pattern[] = "/tmp/pivrel-e2e-bench.XXXXXX";
-  if (::mkdtemp(pattern) == nullptr) return Fail("mkdtemp failed");
-  const std::filesystem::path dir = pattern;
-  struct RemoveDir {
-    std::filesystem::path dir;
-    ~RemoveDir() {
-      std::error_code ignored;
-      std::filesystem::remove_all(dir, ignored);
-    }
-  } remove_dir{dir};
-
-  // The binding as the program stores it: button 00 to the left Ctrl key,
-  // sounds off.
-  std::filesystem::create_directories(dir / "config" / "Zeq Software");
-  std::ofstream(dir / "config" / "Zeq Software" / "Pivrel.conf")
-      << "[General]\nJbutton=00\nKeyboardkey=0x1d\nMouseButton=0\nDefault%20device=Keyboard\nSound=false\n";
-
-  VirtualDevice pad({"e2e latency gamepad",
-                     {BTN_SOUTH, BTN_EAST, BTN_NORTH, BTN_WEST, BTN_TL, BTN_TR, BTN_SELECT, BTN_START},
-                     {ABS_X, ABS_Y},
-                     {},
-                     {}});
-  PivrelRun run(binary, dir / "config", dir / "script.txt");
-  if (!run.Do("wait main-shown", seconds(180)) || !run.Do("wait Label1 Key 0x1d", seconds(30)) ||
-      !run.Do("click Button1", seconds(30)) || !run.Do("wait Button1 Unbind", seconds(30))) {
-    return Fail(run.Error());
-  }
-  const std::string out_node = FindEventNodeByName("Pivrel virtual input");
-  if (out_node.empty()) return Fail("no device named 'Pivrel virtual input'");
+// `presses` presses of the pad's button, held 80..160 ms and 80..160 ms
+// apart: random phases against the 33 ms tick. `collect` takes what the
+// outputs have (waiting up to the time given) while the presses go on and
+// for a second after.
+std::vector<Edge> Press(VirtualDevice& pad, int presses, unsigned seed,
+                        const std::function<void(milliseconds)>& collect) {
   EventReader pad_reader(pad.Node(), /*monotonic=*/true);
-  EventReader out_reader(out_node, /*monotonic=*/true);
-
-  // Held 100..200 ms, then 100..200 ms apart: random phases against the
-  // 33 ms timer, and long enough that a late tick still sees each edge.
-  std::mt19937 random(12345);
-  std::uniform_int_distribution<int> gap_us(100000, 200000);
-  std::vector<Edge> pad_edges, out_edges;
+  std::mt19937 random(seed);
+  std::uniform_int_distribution<int> gap_us(80000, 160000);
+  std::vector<Edge> pad_edges;
   for (int edge = 0; edge < 2 * presses; ++edge) {
     const auto next = Clock::now() + std::chrono::microseconds(gap_us(random));
     while (Clock::now() < next) {
       Collect(pad_reader, kButton, pad_edges, milliseconds(0));
-      Collect(out_reader, kKey, out_edges, milliseconds(2));
+      collect(milliseconds(2));
     }
     pad.Emit(EV_KEY, kButton, edge % 2 == 0 ? 1 : 0);
   }
   const auto settle = Clock::now() + milliseconds(1000);
   while (Clock::now() < settle) {
     Collect(pad_reader, kButton, pad_edges, milliseconds(0));
-    Collect(out_reader, kKey, out_edges, milliseconds(10));
+    collect(milliseconds(10));
   }
+  return pad_edges;
+}
+
+// The key events a focused X client got, as edges on the monotonic clock:
+// the server's millisecond taken at its middle (so +-0.5 ms).
+std::vector<Edge> XEdges(const std::vector<KeyStamper::Stamp>& stamps) {
+  std::vector<Edge> edges;
+  for (const auto& s : stamps) {
+    if (s.keycode == kXKeycode) edges.push_back({s.press ? 1 : 0, (static_cast<double>(s.server_ms) + 0.5) * 1000});
+  }
+  return edges;
+}
+
+int Fail(const std::string& why) {
+  std::fprintf(stderr, "%s\n", why.c_str());
+  return 1;
+}
+
+struct Scratch {
+  std::filesystem::path dir;
+  ~Scratch() {
+    std::error_code ignored;
+    std::filesystem::remove_all(dir, ignored);
+  }
+};
+
+// Why a real Xorg and the peer cannot run here; empty when they can.
+std::string WhyNoX() {
+  if (::geteuid() != 0) return "not root (Xorg must open the input node itself)";
+  if (::access("/usr/lib/xorg/Xorg", X_OK) != 0) return "no /usr/lib/xorg/Xorg (xserver-xorg-core)";
+  if (::access("/usr/lib/xorg/modules/drivers/dummy_drv.so", R_OK) != 0) return "no xserver-xorg-video-dummy";
+  if (::access("/usr/lib/xorg/modules/input/evdev_drv.so", R_OK) != 0) return "no xserver-xorg-input-evdev";
+  return {};
+}
+
+struct PivrelPath {
+  PathFigures kernel;  // at Pivrel's output node
+  std::optional<PathFigures> x;  // at the focused X client
+  int exit_status = -1;
+};
+
+// One run of the program: bound, `presses` presses, quit.
+std::optional<PivrelPath> MeasurePivrel(const std::string& binary, const std::filesystem::path& dir, bool tick_only,
+                                        bool with_x, VirtualDevice& pad, int presses, std::string& why) {
+  std::filesystem::create_directories(dir / "config" / "Zeq Software");
+  // The binding as the program stores it: button 00 to the left Ctrl key,
+  // sounds off.
+  std::ofstream(dir / "config" / "Zeq Software" / "Pivrel.conf")
+      << "[General]\nJbutton=00\nKeyboardkey=0x1d\nMouseButton=0\nDefault%20device=Keyboard\nSound=false\n";
+  PivrelRunOptions options;
+  if (tick_only) options.environment.push_back("PIVREL_TEST_TICK_ONLY=1");
+  PivrelRun run(binary, dir / "config", dir / "script.txt", options);
+  if (!run.Do("wait main-shown", seconds(180)) || !run.Do("wait Label1 Key 0x1d", seconds(30)) ||
+      !run.Do("click Button1", seconds(30)) || !run.Do("wait Button1 Unbind", seconds(30))) {
+    why = run.Error();
+    return std::nullopt;
+  }
+  const std::string out_node = FindEventNodeByName("Pivrel virtual input");
+  if (out_node.empty()) {
+    why = "no device named 'Pivrel virtual input'";
+    return std::nullopt;
+  }
+  std::optional<RealXorg> xorg;
+  std::unique_ptr<KeyStamper> stamper;
+  if (with_x) {
+    auto started = RealXorg::Start({dir / "xorg", out_node});
+    if (!started) {
+      why = started.Failure().message;
+      return std::nullopt;
+    }
+    xorg.emplace(std::move(started).Take());
+    stamper = KeyStamper::Open(xorg->Display(), why);
+    if (!stamper) return std::nullopt;
+  }
+  EventReader out_reader(out_node, /*monotonic=*/true);
+  std::vector<Edge> out_edges;
+  std::vector<KeyStamper::Stamp> stamps;
+  const std::vector<Edge> pad_edges = Press(pad, presses, 12345, [&](milliseconds wait) {
+    Collect(out_reader, kKey, out_edges, wait);
+    if (stamper) stamper->Collect(stamps);
+  });
+  PivrelPath path;
+  path.kernel = Pair(pad_edges, out_edges);
+  if (stamper) path.x = Pair(pad_edges, XEdges(stamps), 500);
+  stamper.reset();
+  if (xorg) xorg->Stop();
   const bool quit = run.Do("quit", seconds(30));
-  const int status = quit ? run.WaitForExit(seconds(60)) : -1;
-
-  // Each output edge answers the last gamepad edge of the same direction
-  // before it: that is the state the relay saw.
-  std::vector<double> press_ms, release_ms;
-  std::vector<bool> answered(pad_edges.size(), false);
-  std::size_t p = 0;
-  for (const Edge& out : out_edges) {
-    std::optional<std::size_t> cause;
-    while (p < pad_edges.size() && pad_edges[p].us <= out.us) {
-      if (pad_edges[p].value == out.value) cause = p;
-      ++p;
-    }
-    if (!cause) continue;  // a stray edge: shows in the counts below
-    answered[*cause] = true;
-    ((out.value != 0) ? press_ms : release_ms).push_back((out.us - pad_edges[*cause].us) / 1000.0);
+  path.exit_status = quit ? run.WaitForExit(seconds(60)) : -1;
+  if (!quit || path.exit_status != 0) {
+    why = run.Error();
+    return std::nullopt;
   }
-  std::vector<double> all = press_ms;
-  all.insert(all.end(), release_ms.begin(), release_ms.end());
+  return path;
+}
 
-  std::printf("pivrel end to end (gamepad button event -> emitted key event, program's 33 ms timer):\n");
-  PrintPercentiles("  press", press_ms);
-  PrintPercentiles("  release", release_ms);
-  PrintPercentiles("  all edges", all);
-  std::printf("  gamepad edges %zu, emitted edges %zu, paired %zu\n", pad_edges.size(), out_edges.size(), all.size());
-  // A press the relay never saw: no tick ran while it was held (a polling
-  // relay cannot see it).
-  for (std::size_t i = 0; i + 1 < pad_edges.size(); ++i) {
-    if (pad_edges[i].value == 1 && !answered[i]) {
-      std::printf("  missed press %zu: held %.1f ms\n", i / 2, (pad_edges[i + 1].us - pad_edges[i].us) / 1000.0);
+// The peer: QJoyPad reading the pad's joystick node (/dev/input/js*) and
+// sending Ctrl through XTest, bound to the same button.
+std::optional<PathFigures> MeasureQJoyPad(const std::filesystem::path& dir, VirtualDevice& pad, int presses,
+                                          std::string& why) {
+  std::error_code missing;
+  if (!std::filesystem::exists("/usr/bin/qjoypad", missing)) {
+    why = "qjoypad is not installed";
+    return std::nullopt;
+  }
+  // The pad's joystick node, made by the joydev module.
+  std::string js_node;
+  const std::string event_name = pad.Node().substr(pad.Node().rfind('/') + 1);
+  for (const auto& entry :
+       std::filesystem::directory_iterator("/sys/class/input/" + event_name + "/device", missing)) {
+    const std::string name = entry.path().filename().string();
+    if (name.rfind("js", 0) == 0) js_node = "/dev/input/" + name;
+  }
+  if (js_node.empty()) {
+    why = "the pad has no joystick node (is the joydev module loaded?)";
+    return std::nullopt;
+  }
+  auto started = RealXorg::Start({dir / "xorg", {}});
+  if (!started) {
+    why = started.Failure().message;
+    return std::nullopt;
+  }
+  RealXorg xorg = std::move(started).Take();
+  auto stamper = KeyStamper::Open(xorg.Display(), why);
+  if (!stamper) return std::nullopt;
+
+  // A layout of one binding: its first joystick's button 1 (joystick button
+  // 0) to X keycode 37, left Ctrl. QJoyPad numbers joysticks from js0.
+  const std::filesystem::path home = dir / "home";
+  std::filesystem::create_directories(home / ".qjoypad3");
+  const int js_number = std::atoi(js_node.c_str() + js_node.rfind("js") + 2);
+  std::ofstream(home / ".qjoypad3" / "bench.lyt") << "# QJoyPad 4.3 Layout File\n\nJoystick " << js_number + 1
+                                                   << " {\n\tButton 1: key " << kXKeycode << "\n}\n";
+  ChildLaunch launch;
+  launch.argv = {"/usr/bin/qjoypad", "--notray", "--device=/dev/input", "bench"};
+  launch.environment = std::vector<std::string>{"DISPLAY=" + xorg.Display(), "HOME=" + home.string(),
+                                                "PATH=/usr/bin:/bin", "XDG_RUNTIME_DIR=" + (dir / "run").string()};
+  std::filesystem::create_directories(dir / "run");
+  std::filesystem::permissions(dir / "run", std::filesystem::perms::owner_all);
+  launch.stdout_to = ChildLaunch::Stdout::File;
+  launch.stderr_to = ChildLaunch::Stderr::AsStdout;
+  launch.log = dir / "qjoypad.log";
+  auto peer = ChildProcess::Start(std::move(launch));
+  if (!peer) {
+    why = peer.Failure().message;
+    return std::nullopt;
+  }
+  // Ready once it has the joystick node open.
+  const auto deadline = Clock::now() + seconds(120);
+  bool opened = false;
+  while (!opened && Clock::now() < deadline && peer->Running()) {
+    const std::string fds = "/proc/" + std::to_string(peer->Pid()) + "/fd";
+    for (const auto& fd : std::filesystem::directory_iterator(fds, missing)) {
+      std::error_code unreadable;
+      if (std::filesystem::read_symlink(fd.path(), unreadable) == js_node) opened = true;
+    }
+    std::this_thread::sleep_for(milliseconds(100));
+  }
+  if (!opened) {
+    why = "qjoypad did not open " + js_node + ": " + peer->LogTail();
+    return std::nullopt;
+  }
+  std::this_thread::sleep_for(seconds(2));  // its layout loaded and its timers running
+  std::vector<KeyStamper::Stamp> stamps;
+  const std::vector<Edge> pad_edges = Press(pad, presses, 12345, [&](milliseconds wait) {
+    stamper->Collect(stamps);
+    std::this_thread::sleep_for(wait);
+  });
+  stamper->Collect(stamps);
+  peer->Stop();
+  stamper.reset();
+  xorg.Stop();
+  return Pair(pad_edges, XEdges(stamps), 500);
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  int presses = 300;
+  bool with_x = true;
+  std::string binary = PIVREL_BINARY;
+  for (int i = 1; i < argc; ++i) {
+    const std::string arg = argv[i];
+    if (arg == "--binary" && i + 1 < argc) {
+      binary = argv[++i];
+    } else if (arg == "--no-x") {
+      with_x = false;
+    } else {
+      presses = std::atoi(argv[i]);
     }
   }
-  std::printf("  with punctual ticks the figure is uniform on 0..33 ms: p50 16.5, p95 31.4, p99 32.7, max 33\n");
-  std::printf("  program exit status: %d\n", status);
-  if (!quit || status != 0) return Fail(run.Error());
+  if (presses <= 0) return Fail("usage: pivrel_e2e_latency_bench [PRESSES] [--binary PATH] [--no-x]");
+  if (!KernelAvailable()) return Fail("needs a writable /dev/uinput");
+  std::string no_x = with_x ? WhyNoX() : "not asked for (--no-x)";
+
+  char pattern[] = "/tmp/pivrel-e2e-bench.XXXXXX";
+  if (::mkdtemp(pattern) == nullptr) return Fail("mkdtemp failed");
+  const Scratch scratch{pattern};
+
+  VirtualDevice pad({"e2e latency gamepad",
+                     {BTN_SOUTH, BTN_EAST, BTN_NORTH, BTN_WEST, BTN_TL, BTN_TR, BTN_SELECT, BTN_START},
+                     {ABS_X, ABS_Y},
+                     {},
+                     {}});
+  std::string why;
+  const auto woken = MeasurePivrel(binary, scratch.dir / "woken", false, no_x.empty(), pad, presses, why);
+  if (!woken) return Fail("pivrel (woken by events): " + why);
+  const auto tick = MeasurePivrel(binary, scratch.dir / "tick", true, no_x.empty(), pad, presses, why);
+  if (!tick) return Fail("pivrel (tick only): " + why);
+
+  std::printf("controller event -> emitted key event, kernel evdev timestamps (CLOCK_MONOTONIC) on both sides,\n"
+              "%d presses per path, one run:\n",
+              presses);
+  PrintPath("  pivrel, woken by the controller's events (as shipped):", woken->kernel);
+  PrintPath("  pivrel, 33 ms relay tick only (test build switch):", tick->kernel);
+  const double p50_woken = Percentile(woken->kernel.All(), 0.5);
+  const double p50_tick = Percentile(tick->kernel.All(), 0.5);
+  std::printf("  tick only / woken at p50: %.1fx (p99 %.1fx)\n", p50_woken > 0 ? p50_tick / p50_woken : 0.0,
+              Percentile(woken->kernel.All(), 0.99) > 0
+                  ? Percentile(tick->kernel.All(), 0.99) / Percentile(woken->kernel.All(), 0.99)
+                  : 0.0);
+
+  if (no_x.empty()) {
+    std::optional<PathFigures> peer = MeasureQJoyPad(scratch.dir / "qjoypad", pad, presses, why);
+    std::printf("\ncontroller event -> KeyPress/KeyRelease at a focused X client of a real Xorg (dummy video),\n"
+                "the X event's server time (CLOCK_MONOTONIC, whole ms, taken at +0.5 ms) against the\n"
+                "controller's kernel event time; Pivrel's key read by Xorg's evdev driver, QJoyPad's sent\n"
+                "through XTest:\n");
+    PrintPath("  pivrel, woken by events:", *woken->x);
+    PrintPath("  pivrel, tick only:", *tick->x);
+    if (peer) {
+      PrintPath("  qjoypad (joydev, XTest):", *peer);
+    } else {
+      std::printf("  qjoypad: not measured: %s\n", why.c_str());
+    }
+  } else {
+    std::printf("\nno real X server and peer: %s\n", no_x.c_str());
+  }
+  std::printf("program exit status: %d, %d\n", woken->exit_status, tick->exit_status);
   return 0;
 }

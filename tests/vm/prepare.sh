@@ -10,9 +10,10 @@ here=$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)
 cache=${PIVREL_VM_CACHE:-${XDG_CACHE_HOME:-$HOME/.cache}/pivrel-vm}
 
 # Loaded in this order; dependencies found in the modules' own metadata are
-# put in front. Missing ones are fine when built in.
+# put in front. Missing ones are fine when built in. joydev gives pads their
+# /dev/input/js* node, for the peer the end-to-end benchmark compares with.
 modules=(virtio_ring virtio virtio_pci_modern_dev virtio_pci_legacy_dev virtio_pci
-    9pnet 9pnet_virtio netfs fscache 9p overlay evdev uinput)
+    9pnet 9pnet_virtio netfs fscache 9p overlay evdev uinput joydev)
 # Without these the VM is useless, so their absence is an error.
 required=(virtio_pci 9pnet 9pnet_virtio 9p overlay evdev uinput)
 
@@ -85,7 +86,10 @@ find_kernel() {
     r=$(resolve_kernel) || return 1
     read -r pkg ver <<<"$r"
     kdir=$cache/${pkg}_${ver//:/%3a}
-    if [ -s "$kdir/bzImage" ] && [ -s "$kdir/modules.order" ]; then return 0; fi
+    # Unpacked for the modules wanted now (a module added to the list needs
+    # the package again).
+    if [ -s "$kdir/bzImage" ] && [ -s "$kdir/modules.order" ] &&
+        [ "$(cat "$kdir/modules.wanted" 2>/dev/null)" = "${modules[*]}" ]; then return 0; fi
     deb=$(fetch_kernel_deb "$pkg" "$ver")
 }
 
@@ -190,6 +194,7 @@ unpack_kernel() {
     rm -rf "$kdir/ko"
     mv "$stage/ko" "$kdir/ko"
     printf '%s\n' "${order[@]}" >"$kdir/modules.order"
+    echo "${modules[*]}" >"$kdir/modules.wanted"
     mv "$stage/boot/vmlinuz-$kver" "$kdir/bzImage"
     echo "$kver" >"$kdir/kernel-release"
     rm -rf "$stage"
