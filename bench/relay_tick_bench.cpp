@@ -56,6 +56,11 @@ class IdleTimers final : public core::SessionTimers {
   void SetRunning(core::SessionTimer, bool) override {}
 };
 
+class NoWake final : public core::ControllerWake {
+ public:
+  void Watch(core::Controller*) override {}
+};
+
 class FixedClock final : public core::Clock {
  public:
   std::string TimeOfDayText() override { return "00:00:00"; }
@@ -74,9 +79,10 @@ void RelayTick(benchmark::State& bench) {
   platform::fake::RecordingSound sound(nullptr);
   platform::fake::MemorySettings settings;
   platform::fake::RecordingMicrophone microphone(nullptr);
+  NoWake wake;
   settings.values = {{"Jbutton", "03"}, {"Keyboardkey", "0x1d"}, {"Default device", "Keyboard"}, {"Sound", "true"}};
 
-  core::Session session({view, timers, clock, devices, output, sound, settings, microphone});
+  core::Session session({view, timers, clock, devices, output, sound, settings, microphone, wake});
   if (session.Start().outcome != core::Session::StartResult::Outcome::Started) {
     bench.SkipWithError("the session did not start");
     return;

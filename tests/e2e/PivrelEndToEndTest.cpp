@@ -229,6 +229,26 @@ class EndToEnd : public ::testing::Test {
     EXPECT_EQ(keys, expected);
   }
 
+  // A press and release in two consecutive reports of the pad, far shorter
+  // than the relay's tick, must still come out as a press and a release.
+  void Tap(int pad_button, int code) {
+    const std::string node = FindEventNodeByName(kOutputDeviceName);
+    ASSERT_FALSE(node.empty()) << "no input device named '" << kOutputDeviceName << "'";
+    EventReader output(node);
+    pad_->Press(pad_button);
+    pad_->Release(pad_button);
+    std::vector<std::pair<int, int>> keys;
+    const auto deadline = Clock::now() + seconds(10);
+    while (keys.size() < 2 && Clock::now() < deadline) {
+      if (auto ev = output.Next(milliseconds(100)); ev && ev->type == EV_KEY) keys.emplace_back(ev->code, ev->value);
+    }
+    for (const auto& ev : output.Drain(milliseconds(300))) {
+      if (ev.type == EV_KEY) keys.emplace_back(ev.code, ev.value);
+    }
+    const std::vector<std::pair<int, int>> expected = {{code, 1}, {code, 0}};
+    EXPECT_EQ(keys, expected);
+  }
+
   // A picture of a window as a user sees it at that step: the README's and
   // the software centres' pictures (the bound main window, the prompt). With
   // run-in-vm.sh --out it comes back out of the VM.
@@ -288,6 +308,7 @@ TEST_P(EndToEndTest, CapturesRelaysAndRestoresTheBinding) {
     EXPECT_EQ(Shown(*run, "Label2"), c.joy_label);
     EXPECT_EQ(Shown(*run, "Label1"), c.key_label);
     BindAndRelay(*run, c.pad_button, emitted);
+    Tap(c.pad_button, emitted);
     Quit(std::move(run));
   }
   // The second run changed nothing.
