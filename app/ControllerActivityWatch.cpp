@@ -14,7 +14,11 @@ void ControllerActivityWatch::Watch(core::Controller* controller) {
   Drop();
   if (!fd) return;
   notifier_ = std::make_unique<QSocketNotifier>(*fd, QSocketNotifier::Read);
-  QObject::connect(notifier_.get(), &QSocketNotifier::activated, [this] { on_activity_(); });
+  QObject::connect(notifier_.get(), &QSocketNotifier::activated, [this] {
+    activating_ = true;
+    on_activity_();
+    activating_ = false;
+  });
 }
 
 void ControllerActivityWatch::TurnOff() {
@@ -29,11 +33,16 @@ std::optional<int> ControllerActivityWatch::WatchedDescriptor() const {
 
 void ControllerActivityWatch::Drop() {
   if (!notifier_) return;
-  // Watch() runs inside the notifier's own signal when a woken read changes
-  // the descriptor: stop watching now (the descriptor may close next), and
-  // let the object go once the signal has returned.
+  // Stop watching now: the descriptor may close next.
   notifier_->setEnabled(false);
-  notifier_.release()->deleteLater();
+  if (activating_) {
+    // Inside the notifier's own signal (a woken read changed the
+    // descriptor): let it go once the signal has returned.
+    activating_ = false;
+    notifier_.release()->deleteLater();
+  } else {
+    notifier_.reset();
+  }
 }
 
 }  // namespace pivrel::app

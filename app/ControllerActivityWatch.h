@@ -43,6 +43,7 @@ class ControllerActivityWatch final : public core::ControllerWake {
   std::function<void()> on_activity_;
   std::unique_ptr<QSocketNotifier> notifier_;
   bool off_ = false;
+  bool activating_ = false;  // inside the notifier's signal
 };
 
 }  // namespace pivrel::app
