@@ -219,6 +219,13 @@ std::optional<PivrelPath> MeasurePivrel(const std::string& binary, const std::fi
     stamper = KeyStamper::Open(xorg->Display(), why);
     if (!stamper) return std::nullopt;
   }
+  // The test build's script runner looks for commands every 20 ms; the
+  // shipped program has none, so it rests while the presses go on.
+  const int pause_ms = 2 * presses * 160 + 5000;
+  if (!run.Do("pause " + std::to_string(pause_ms), seconds(30))) {
+    why = run.Error();
+    return std::nullopt;
+  }
   EventReader out_reader(out_node, /*monotonic=*/true);
   std::vector<Edge> out_edges;
   std::vector<KeyStamper::Stamp> stamps;
@@ -231,7 +238,7 @@ std::optional<PivrelPath> MeasurePivrel(const std::string& binary, const std::fi
   if (stamper) path.x = Pair(pad_edges, XEdges(stamps), 500);
   stamper.reset();
   if (xorg) xorg->Stop();
-  const bool quit = run.Do("quit", seconds(30));
+  const bool quit = run.Do("quit", seconds(30 + pause_ms / 1000));
   path.exit_status = quit ? run.WaitForExit(seconds(60)) : -1;
   if (!quit || path.exit_status != 0) {
     why = run.Error();

@@ -522,11 +522,25 @@ class TrayStatusNotifier : public TraySession {
     QDBusConnection bus = QDBusConnection::connectToBus(QString::fromStdString(bus_->address), kConnection);
     connected_ = true;
     ASSERT_TRUE(bus.isConnected()) << Text(bus.lastError().message());
+    ServeWatcher();
+  }
+
+  // A new watcher, with no items yet, takes the watcher's name.
+  void ServeWatcher() {
+    QDBusConnection bus = Bus();
     watcher_ = std::make_unique<StatusNotifierWatcher>();
     ASSERT_TRUE(bus.registerObject("/StatusNotifierWatcher", watcher_.get(),
                                    QDBusConnection::ExportAllSlots | QDBusConnection::ExportAllSignals |
                                        QDBusConnection::ExportAllProperties));
     ASSERT_TRUE(bus.registerService("org.kde.StatusNotifierWatcher")) << Text(bus.lastError().message());
+  }
+
+  // The host goes away, as a panel that crashed: its name leaves the bus.
+  void LeaveBus() {
+    QDBusConnection bus = Bus();
+    ASSERT_TRUE(bus.unregisterService("org.kde.StatusNotifierWatcher"));
+    bus.unregisterObject("/StatusNotifierWatcher");
+    watcher_.reset();
   }
 
   QDBusConnection Bus() const { return QDBusConnection(kConnection); }
@@ -625,6 +639,15 @@ TEST_F(TrayStatusNotifier, ItemShowsTheIconRestoresTheWindowAndExitsFromTheMenu)
   }
   EXPECT_EQ(Text(labels.join('|')), "Visit us|Report a bug|Microphone gate|Exit");
   ASSERT_GT(exit_id, 0);
+
+  // The host restarts: the program offers its icon to the new one by
+  // itself, told by the watcher's name coming back on the bus.
+  ASSERT_NO_FATAL_FAILURE(LeaveBus());
+  QTest::qWait(500);
+  ASSERT_NO_FATAL_FAILURE(ServeWatcher());
+  ASSERT_TRUE(QTest::qWaitFor([&] { return !watcher_->Items().empty(); }, kStepMs))
+      << "the icon was not offered to the host that came back";
+  EXPECT_EQ(watcher_->Items().front().service, item.service);
 
   // "Exit" clicked in the host's menu ends the program by itself, with 0.
   QDBusMessage event = QDBusMessage::createMethodCall(item.service, menu_path, "com.canonical.dbusmenu", "Event");

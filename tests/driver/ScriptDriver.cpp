@@ -177,7 +177,7 @@ void ScriptRunner::Step() {
     Fail(open_error_);
     return;
   }
-  while (!stopped_) {
+  while (!stopped_ && !paused_) {
     if (!have_current_) {
       pending_ += file_.readAll();
       const qsizetype end = pending_.indexOf('\n');
@@ -339,6 +339,16 @@ bool ScriptRunner::Run(const QString& command) {
   } else if (verb == u"wait" && (what == u"enabled" || what == u"disabled") &&
              qobject_cast<QPushButton*>(control(text)) != nullptr) {
     if (control(text)->isEnabled() != (what == u"enabled")) return false;
+  } else if (verb == u"pause" && what.toInt() > 0 && text.isEmpty()) {
+    // Reported first: the driver knows the pause has begun.
+    Report(QStringLiteral("done ") + command);
+    paused_ = true;
+    timer_.stop();
+    QTimer::singleShot(what.toInt(), &timer_, [this] {
+      paused_ = false;
+      if (!stopped_) timer_.start();
+    });
+    return true;
   } else if (verb == u"quit" && what.isEmpty()) {
     Report(QStringLiteral("done ") + command);
     stopped_ = true;

@@ -84,6 +84,9 @@ class ScreenshotTour {
 //   wait enabled|disabled Button1|Button2|Button3
 //                                    the command can (cannot) be clicked
 //   quit                             ends the run as the tray's "Exit"
+//   pause MS                         reads no command for MS milliseconds,
+//                                    so that nothing of the runner wakes the
+//                                    program meanwhile (the benchmarks)
 //   save Form1|Form2 FILE            a PNG picture of the main window or of
 //                                    the capture's prompt (only while it is
 //                                    up), as drawn, into FILE (any platform)
@@ -164,6 +167,7 @@ class ScriptRunner {
   QString open_error_;   // reported once Form1 exists
   bool have_current_ = false;
   bool stopped_ = false;
+  bool paused_ = false;
   QTimer timer_;
 };
 
