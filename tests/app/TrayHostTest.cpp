@@ -211,24 +211,28 @@ TEST_F(TrayXEmbed, RealClicksRestoreTheWindowAndExitFromTheMenu) {
   // late: the icon must dock all the same.
   auto trayer = StartTrayHost(environment_, Text(work_.filePath("trayer.log")));
   ASSERT_TRUE(trayer) << trayer.Failure().message;
-  ASSERT_TRUE(run->Do("wait tray-icon", kStep)) << run->Error();
   QRect icon;
-  QRect panel;
-  bool lost = false;  // the program stopped answering
-  const bool docked = QTest::qWaitFor(
-      [&] {
-        const auto shown = run->Show("TrayIcon1", kStep);
-        lost = !shown;
-        if (lost) return true;
-        icon = ParseRect(*shown);
-        panel = PanelGeometry();
-        return !icon.isEmpty() && panel.contains(icon);
-      },
-      kStepMs);
-  ASSERT_FALSE(lost) << run->Error();
-  ASSERT_TRUE(docked) << "the icon at " << icon.x() << "," << icon.y() << " " << icon.width() << "x"
-                      << icon.height() << " is not in the tray at " << panel.x() << "," << panel.y() << " "
-                      << panel.width() << "x" << panel.height();
+  // Waits until the icon is docked in the tray; `icon` is its place.
+  const auto wait_docked = [&] {
+    ASSERT_TRUE(run->Do("wait tray-icon", kStep)) << run->Error();
+    QRect panel;
+    bool lost = false;  // the program stopped answering
+    const bool docked = QTest::qWaitFor(
+        [&] {
+          const auto shown = run->Show("TrayIcon1", kStep);
+          lost = !shown;
+          if (lost) return true;
+          icon = ParseRect(*shown);
+          panel = PanelGeometry();
+          return !icon.isEmpty() && panel.contains(icon);
+        },
+        kStepMs);
+    ASSERT_FALSE(lost) << run->Error();
+    ASSERT_TRUE(docked) << "the icon at " << icon.x() << "," << icon.y() << " " << icon.width() << "x"
+                        << icon.height() << " is not in the tray at " << panel.x() << "," << panel.y() << " "
+                        << panel.width() << "x" << panel.height();
+  };
+  ASSERT_NO_FATAL_FAILURE(wait_docked());
   ASSERT_TRUE(MainWindowViewable());
 
   // Minimising puts the window into the tray: off the screen, no taskbar button.
@@ -267,6 +271,18 @@ TEST_F(TrayXEmbed, RealClicksRestoreTheWindowAndExitFromTheMenu) {
   ASSERT_TRUE(Click(icon.center(), 2, 2));
   ASSERT_TRUE(run->Do("wait main-restored", kStep)) << run->Error();
   EXPECT_EQ(run->Show("Form1", kStep), "shown") << run->Error();
+
+  // The tray goes away while the window is in it: told by the end of the
+  // tray's window, the program brings the window back to the taskbar,
+  // minimised. A tray that comes again docks the icon again.
+  ASSERT_TRUE(run->Do("minimise", kStep)) << run->Error();
+  ASSERT_TRUE(run->Do("wait main-hidden", kStep)) << run->Error();
+  trayer->Stop();
+  EXPECT_TRUE(QTest::qWaitFor([&] { return run->Show("Form1", kStep) == "minimised"; }, kStepMs))
+      << "the window stayed hidden without a tray: " << run->Error();
+  trayer = StartTrayHost(environment_, Text(work_.filePath("trayer-again.log")));
+  ASSERT_TRUE(trayer) << trayer.Failure().message;
+  ASSERT_NO_FATAL_FAILURE(wait_docked());
 
   // A right click opens the menu; its items are in order, and "Exit" ends
   // the program by itself, with 0.
@@ -640,10 +656,15 @@ TEST_F(TrayStatusNotifier, ItemShowsTheIconRestoresTheWindowAndExitsFromTheMenu)
   EXPECT_EQ(Text(labels.join('|')), "Visit us|Report a bug|Microphone gate|Exit");
   ASSERT_GT(exit_id, 0);
 
-  // The host restarts: the program offers its icon to the new one by
-  // itself, told by the watcher's name coming back on the bus.
+  // The host goes away while the window is in the tray: told by the
+  // watcher's name leaving the bus, the program brings the window back to
+  // the taskbar, minimised, so that it is never lost. When the host comes
+  // back, the icon is offered to it again.
+  ASSERT_TRUE(run->Do("minimise", kStep)) << run->Error();
+  ASSERT_TRUE(run->Do("wait main-hidden", kStep)) << run->Error();
   ASSERT_NO_FATAL_FAILURE(LeaveBus());
-  QTest::qWait(500);
+  EXPECT_TRUE(QTest::qWaitFor([&] { return run->Show("Form1", kStep) == "minimised"; }, kStepMs))
+      << "the window stayed hidden without a tray: " << run->Error();
   ASSERT_NO_FATAL_FAILURE(ServeWatcher());
   ASSERT_TRUE(QTest::qWaitFor([&] { return !watcher_->Items().empty(); }, kStepMs))
       << "the icon was not offered to the host that came back";
