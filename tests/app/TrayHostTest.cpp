@@ -579,7 +579,7 @@ TEST_F(TrayStatusNotifier, ItemShowsTheIconRestoresTheWindowAndExitsFromTheMenu)
   ASSERT_TRUE(QTest::qWaitFor([&] { return !watcher_->Items().empty(); }, kStepMs))
       << "the program registered no StatusNotifierItem";
   ASSERT_EQ(watcher_->Items().size(), 1u) << "one icon, registered once";
-  const StatusNotifierWatcher::Item item = watcher_->Items().front();
+  StatusNotifierWatcher::Item item = watcher_->Items().front();
 
   // What a host shows of the item.
   QDBusMessage get_all = QDBusMessage::createMethodCall(item.service, item.path, "org.freedesktop.DBus.Properties",
@@ -616,7 +616,7 @@ TEST_F(TrayStatusNotifier, ItemShowsTheIconRestoresTheWindowAndExitsFromTheMenu)
     EXPECT_EQ(found->height, size);
     EXPECT_TRUE(found->argb == expected) << "the offered picture is not the program's icon";
   }
-  const QString menu_path = properties.value("Menu").value<QDBusObjectPath>().path();
+  QString menu_path = properties.value("Menu").value<QDBusObjectPath>().path();
   ASSERT_FALSE(menu_path.isEmpty()) << "no menu offered";
 
   // Minimised into the tray, the window comes back on the host's activation
@@ -668,7 +668,24 @@ TEST_F(TrayStatusNotifier, ItemShowsTheIconRestoresTheWindowAndExitsFromTheMenu)
   ASSERT_NO_FATAL_FAILURE(ServeWatcher());
   ASSERT_TRUE(QTest::qWaitFor([&] { return !watcher_->Items().empty(); }, kStepMs))
       << "the icon was not offered to the host that came back";
-  EXPECT_EQ(watcher_->Items().front().service, item.service);
+  // Qt offers it again by itself, and so does the program once it has seen
+  // the host (from a new connection): once that has settled, the item the
+  // host can still reach is the program's.
+  QTest::qWait(1500);
+  QDBusMessage menu_reply;
+  ASSERT_TRUE(QTest::qWaitFor(
+      [&] {
+        item = watcher_->Items().back();
+        QDBusMessage get =
+            QDBusMessage::createMethodCall(item.service, item.path, "org.freedesktop.DBus.Properties", "Get");
+        get << QStringLiteral("org.kde.StatusNotifierItem") << QStringLiteral("Menu");
+        menu_reply = Call(Bus(), get);
+        return menu_reply.type() == QDBusMessage::ReplyMessage;
+      },
+      kStepMs))
+      << Text(menu_reply.errorMessage());
+  menu_path = qdbus_cast<QDBusVariant>(menu_reply.arguments().value(0)).variant().value<QDBusObjectPath>().path();
+  ASSERT_FALSE(menu_path.isEmpty());
 
   // "Exit" clicked in the host's menu ends the program by itself, with 0.
   QDBusMessage event = QDBusMessage::createMethodCall(item.service, menu_path, "com.canonical.dbusmenu", "Event");
