@@ -65,7 +65,8 @@ int main(int argc, char** argv) {
   settings.values = {{"Jbutton", "00"}, {"Microphone gate", "true"}};
   platform::gnu_linux::PulseMicrophone microphone({.state_file = {}, .server = server, .listener = nullptr,
                                                     .on_problem = {}});
-  core::Session session({view, timers, clock, devices, output, sound, settings, microphone});
+  testing::RecordingControllerWake wake;  // the bench drives the relay by its tick
+  core::Session session({view, timers, clock, devices, output, sound, settings, microphone, wake});
   if (session.Start().outcome != core::Session::StartResult::Outcome::Started) return Fail("the session did not start");
 
   std::size_t mark = probe.Mark();
