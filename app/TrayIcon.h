@@ -5,8 +5,6 @@
 // and with none: the icon appears as soon as a host is there.
 #pragma once
 
-#include <QAbstractNativeEventFilter>
-#include <QDBusServiceWatcher>
 #include <QEvent>
 #include <QMenu>
 #include <QObject>
@@ -15,6 +13,8 @@
 
 #include <functional>
 #include <memory>
+
+#include "app/TrayHostWatch.h"
 
 namespace pivrel::app {
 
@@ -38,32 +38,6 @@ bool RestoresWindow(QSystemTrayIcon::ActivationReason reason, bool status_notifi
 // right or middle button restores the window (Qt alone counts the left one).
 enum class TrayMouseAction { PassOn, Swallow, OpenMenu, Restore };
 TrayMouseAction TrayMouseActionFor(QEvent::Type type, Qt::MouseButton button);
-
-// Tells when a tray host may have come or gone, without looking now and
-// then: the StatusNotifierWatcher's name on the session bus changing owner,
-// and on X11 the embedding tray's MANAGER announcement on the root window or
-// the end of the window that owned the tray selection.
-class TrayHostWatch final : public QAbstractNativeEventFilter {
- public:
-  // `changed` runs from the event loop, after the event that told.
-  explicit TrayHostWatch(std::function<void()> changed);
-  ~TrayHostWatch() override;
-  TrayHostWatch(const TrayHostWatch&) = delete;
-  TrayHostWatch& operator=(const TrayHostWatch&) = delete;
-
-  bool nativeEventFilter(const QByteArray& event_type, void* message, qintptr* result) override;
-
- private:
-  void Changed();
-  // Follows the end of the window that owns the tray selection now.
-  void WatchSelectionOwner();
-
-  std::function<void()> changed_;
-  QObject context_;  // of the deferred calls: none runs after the watch is gone
-  std::unique_ptr<QDBusServiceWatcher> status_notifier_;
-  struct X11;
-  std::unique_ptr<X11> x11_;  // null off X11
-};
 
 class TrayIcon final : public QObject {
  public:

@@ -2,7 +2,8 @@
 // binary (its test build) runs with a binding of a virtual gamepad's first
 // button to left Ctrl, and each button edge is timed to the key edge on
 // Pivrel's virtual output device, both read with monotonic evdev
-// timestamps. In one run it measures the program as it ships (woken by the
+// timestamps. In one run it measures the machine's floor (a bare thread
+// woken by the pad's events), the program as it ships (woken by the
 // controller's events) and the program kept to its 33 ms relay tick (the
 // test build's PIVREL_TEST_TICK_ONLY), then, where it can start a real Xorg
 // (root, in the test VM), the same keys as a focused X client gets them,
@@ -11,11 +12,16 @@
 // it through tests/vm/run-in-vm.sh; scripts/bench-e2e.sh does).
 //
 //   pivrel_e2e_latency_bench [PRESSES] [--binary PATH] [--no-x]
+#include <fcntl.h>
 #include <linux/input.h>
+#include <poll.h>
 #include <stdlib.h>
+#include <sys/ioctl.h>
+#include <time.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <atomic>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -247,6 +253,36 @@ std::optional<PivrelPath> MeasurePivrel(const std::string& binary, const std::fi
   return path;
 }
 
+// The floor under every path here: a bare thread blocked in poll() on the
+// pad's node, woken by the same events, from the event's kernel time to the
+// thread running again. Whatever any program adds comes on top of it.
+std::vector<double> MeasureWakeFloor(VirtualDevice& pad, int presses) {
+  const int fd = ::open(pad.Node().c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+  if (fd < 0) return {};
+  int clock = CLOCK_MONOTONIC;
+  ::ioctl(fd, EVIOCSCLOCKID, &clock);
+  std::vector<double> woken_ms;
+  std::atomic<bool> stop{false};
+  std::thread waiter([&] {
+    while (!stop) {
+      pollfd p{fd, POLLIN, 0};
+      if (::poll(&p, 1, 50) != 1) continue;
+      timespec now{};
+      ::clock_gettime(CLOCK_MONOTONIC, &now);
+      const double now_us = static_cast<double>(now.tv_sec) * 1e6 + static_cast<double>(now.tv_nsec) / 1e3;
+      input_event ev{};
+      while (::read(fd, &ev, sizeof ev) == static_cast<ssize_t>(sizeof ev)) {
+        if (ev.type == EV_KEY && ev.code == kButton) woken_ms.push_back((now_us - Micros(ev.time)) / 1000.0);
+      }
+    }
+  });
+  Press(pad, presses, 12345, [](milliseconds wait) { std::this_thread::sleep_for(wait); });
+  stop = true;
+  waiter.join();
+  ::close(fd);
+  return woken_ms;
+}
+
 // The peer: QJoyPad reading the pad's joystick node (/dev/input/js*) and
 // sending Ctrl through XTest, bound to the same button.
 std::optional<PathFigures> MeasureQJoyPad(const std::filesystem::path& dir, VirtualDevice& pad, int presses,
@@ -355,6 +391,7 @@ int main(int argc, char** argv) {
                      {ABS_X, ABS_Y},
                      {},
                      {}});
+  const std::vector<double> floor = MeasureWakeFloor(pad, presses);
   std::string why;
   const auto woken = MeasurePivrel(binary, scratch.dir / "woken", false, no_x.empty(), pad, presses, why);
   if (!woken) return Fail("pivrel (woken by events): " + why);
@@ -364,6 +401,8 @@ int main(int argc, char** argv) {
   std::printf("controller event -> emitted key event, kernel evdev timestamps (CLOCK_MONOTONIC) on both sides,\n"
               "%d presses per path, one run:\n",
               presses);
+  std::printf("  the machine's floor: a bare thread blocked in poll() on the pad's node, event to running:\n");
+  PrintPercentiles("    all edges", floor);
   PrintPath("  pivrel, woken by the controller's events (as shipped):", woken->kernel);
   PrintPath("  pivrel, 33 ms relay tick only (test build switch):", tick->kernel);
   const double p50_woken = Percentile(woken->kernel.All(), 0.5);
