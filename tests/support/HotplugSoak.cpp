@@ -84,7 +84,8 @@ SoakFigures RunHotplugSoak(int cycles, int warmup) {
   platform::fake::MemorySettings settings;
   settings.values = {{"Jbutton", "01"}, {"Keyboardkey", "0x1d"}, {"Default device", "Keyboard"}, {"Sound", "false"}};
   platform::fake::RecordingMicrophone microphone(nullptr);  // the gate stays off
-  core::Session session(core::SessionPorts{view, timers, clock, input, output, sound, settings, microphone});
+  RecordingControllerWake wake;  // the soak reads at the relay's tick
+  core::Session session(core::SessionPorts{view, timers, clock, input, output, sound, settings, microphone, wake});
 
   const auto fail = [&](int cycle, const std::string& why) {
     figures.failure = "cycle " + std::to_string(cycle + 1) + ": " + why + " (last line: " + view.last_line + ")";
