@@ -7,8 +7,12 @@
 // The motif: a round controller button with radio waves leaving it, in the
 // lime green of the task monitor. The tray's open-microphone icon
 // (mic-open-16/32/48.png) shows the microphone gate letting sound through:
-// a white microphone on the same tile in on-air red.
+// a white microphone on the same tile in on-air red. pivrel.ico holds the
+// 16, 32 and 48 px icon for the Windows program.
+#include <QBuffer>
 #include <QCoreApplication>
+#include <QDataStream>
+#include <QFile>
 #include <QDir>
 #include <QFont>
 #include <QGuiApplication>
@@ -123,6 +127,37 @@ bool Save(const QImage& image, const QString& path, const char* format) {
   return true;
 }
 
+// A Windows icon file holding each picture as a PNG entry (the Windows
+// program's icon resource).
+bool SaveIconFile(const QList<QImage>& images, const QString& path) {
+  QList<QByteArray> pngs;
+  for (const QImage& image : images) {
+    QByteArray png;
+    QBuffer buffer(&png);
+    buffer.open(QIODevice::WriteOnly);
+    if (!image.save(&buffer, "png")) return false;
+    pngs.append(png);
+  }
+  QByteArray file;
+  QDataStream stream(&file, QIODevice::WriteOnly);
+  stream.setByteOrder(QDataStream::LittleEndian);
+  stream << quint16(0) << quint16(1) << quint16(pngs.size());  // reserved, type icon, count
+  quint32 offset = 6 + 16 * quint32(pngs.size());
+  for (qsizetype i = 0; i < pngs.size(); ++i) {
+    const int side = images[i].width();
+    stream << quint8(side >= 256 ? 0 : side) << quint8(side >= 256 ? 0 : side) << quint8(0) << quint8(0)
+           << quint16(1) << quint16(32) << quint32(pngs[i].size()) << offset;
+    offset += quint32(pngs[i].size());
+  }
+  for (const QByteArray& png : pngs) stream.writeRawData(png.constData(), int(png.size()));
+  QFile out(path);
+  if (!out.open(QIODevice::WriteOnly) || out.write(file) != file.size()) {
+    std::fprintf(stderr, "make_pictures: cannot write %s\n", qPrintable(path));
+    return false;
+  }
+  return true;
+}
+
 }  // namespace
 
 // The tray icon while the microphone gate has the microphone open.
@@ -178,5 +213,6 @@ int main(int argc, char** argv) {
     ok = Save(OpenMicrophoneIcon(size), out.filePath(QString("mic-open-%1.png").arg(size)), "png") && ok;
   }
   ok = Save(Splash(), out.filePath("splash.jpg"), "jpg") && ok;
+  ok = SaveIconFile({Icon(16), Icon(32), Icon(48)}, out.filePath("pivrel.ico")) && ok;
   return ok ? 0 : 1;
 }
