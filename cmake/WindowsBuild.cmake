@@ -7,11 +7,8 @@ add_compile_definitions(UNICODE _UNICODE WIN32_LEAN_AND_MEAN NOMINMAX _WIN32_WIN
 add_link_options(-static -static-libgcc -static-libstdc++)
 
 add_subdirectory(core)
-foreach(part platform/windows win32)
-  if(EXISTS ${PROJECT_SOURCE_DIR}/${part}/CMakeLists.txt)
-    add_subdirectory(${part})
-  endif()
-endforeach()
+add_subdirectory(platform/windows)
+add_subdirectory(win32)
 
 if(PIVREL_BUILD_TESTS)
   enable_testing()

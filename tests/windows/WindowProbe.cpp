@@ -1,0 +1,242 @@
+// Looks at and works the windows of a running Windows program from outside,
+// as a user or an accessibility tool would: finds top-level windows by
+// caption, reports their geometry, reads and clicks controls, reads and
+// closes message boxes, types keys and photographs windows into PNG files.
+// One command per run; prints one line per answer; exits 1 on failure.
+//
+//   window CAPTION TIMEOUT_MS      wait for a visible window: "outer L T W H client W H style S exstyle E alpha A"
+//   gone CAPTION TIMEOUT_MS        wait until no visible window has the caption
+//   text CAPTION CONTROL_TEXT|#ID  the text of a child control (by its text or its id)
+//   click CAPTION CONTROL_TEXT     click a child button
+//   box CAPTION TIMEOUT_MS         wait for a message box: prints its text
+//   ok CAPTION                     press the message box's OK button
+//   key VK [SCAN]                  press and release a key with keybd_event
+//   close CAPTION                  ask the window to close (WM_CLOSE)
+//   shot CAPTION FILE.png          photograph the window from the screen
+//   visible CAPTION                "1" when a visible window has it, else "0"
+#include <windows.h>
+#include <wincodec.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+#include <vector>
+
+namespace {
+
+std::string Narrow(const std::wstring& text) {
+  const int length = WideCharToMultiByte(CP_UTF8, 0, text.c_str(), -1, nullptr, 0, nullptr, nullptr);
+  std::string narrow(static_cast<std::size_t>(length), '\0');
+  WideCharToMultiByte(CP_UTF8, 0, text.c_str(), -1, narrow.data(), length, nullptr, nullptr);
+  narrow.resize(static_cast<std::size_t>(length > 0 ? length - 1 : 0));
+  return narrow;
+}
+
+std::wstring TextOf(HWND window) {
+  const LRESULT length = SendMessageW(window, WM_GETTEXTLENGTH, 0, 0);
+  std::wstring text(static_cast<std::size_t>(length) + 1, L'\0');
+  SendMessageW(window, WM_GETTEXT, text.size(), reinterpret_cast<LPARAM>(text.data()));
+  text.resize(static_cast<std::size_t>(length));
+  return text;
+}
+
+struct TopSearch {
+  std::wstring caption;
+  HWND found = nullptr;
+};
+
+BOOL CALLBACK OnTopWindow(HWND window, LPARAM context) {
+  auto& search = *reinterpret_cast<TopSearch*>(context);
+  if (!IsWindowVisible(window)) return TRUE;
+  wchar_t caption[256] = {};
+  GetWindowTextW(window, caption, 256);
+  if (search.caption != caption) return TRUE;
+  search.found = window;
+  return FALSE;
+}
+
+HWND FindTop(const std::wstring& caption) {
+  TopSearch search{caption};
+  EnumWindows(OnTopWindow, reinterpret_cast<LPARAM>(&search));
+  return search.found;
+}
+
+HWND WaitTop(const std::wstring& caption, DWORD timeout) {
+  const ULONGLONG end = GetTickCount64() + timeout;
+  for (;;) {
+    if (HWND window = FindTop(caption)) return window;
+    if (GetTickCount64() >= end) return nullptr;
+    Sleep(50);
+  }
+}
+
+struct ChildSearch {
+  std::wstring text;
+  int id = -1;
+  HWND found = nullptr;
+};
+
+BOOL CALLBACK OnChild(HWND window, LPARAM context) {
+  auto& search = *reinterpret_cast<ChildSearch*>(context);
+  const bool match = search.id >= 0 ? GetDlgCtrlID(window) == search.id : TextOf(window) == search.text;
+  if (!match) return TRUE;
+  search.found = window;
+  return FALSE;
+}
+
+HWND FindChild(HWND top, const std::wstring& text_or_id) {
+  ChildSearch search;
+  if (!text_or_id.empty() && text_or_id[0] == L'#') {
+    search.id = std::wcstol(text_or_id.c_str() + 1, nullptr, 0);
+  } else {
+    search.text = text_or_id;
+  }
+  EnumChildWindows(top, OnChild, reinterpret_cast<LPARAM>(&search));
+  return search.found;
+}
+
+int Fail(const char* what) {
+  std::fprintf(stderr, "probe: %s\n", what);
+  return 1;
+}
+
+bool SavePng(HBITMAP bitmap, const std::wstring& path) {
+  IWICImagingFactory* factory = nullptr;
+  if (FAILED(CoCreateInstance(CLSID_WICImagingFactory, nullptr, CLSCTX_INPROC_SERVER, IID_IWICImagingFactory,
+                              reinterpret_cast<void**>(&factory)))) {
+    return false;
+  }
+  bool ok = false;
+  IWICBitmap* source = nullptr;
+  IWICStream* stream = nullptr;
+  IWICBitmapEncoder* encoder = nullptr;
+  IWICBitmapFrameEncode* frame = nullptr;
+  if (SUCCEEDED(factory->CreateBitmapFromHBITMAP(bitmap, nullptr, WICBitmapIgnoreAlpha, &source)) &&
+      SUCCEEDED(factory->CreateStream(&stream)) &&
+      SUCCEEDED(stream->InitializeFromFilename(path.c_str(), GENERIC_WRITE)) &&
+      SUCCEEDED(factory->CreateEncoder(GUID_ContainerFormatPng, nullptr, &encoder)) &&
+      SUCCEEDED(encoder->Initialize(stream, WICBitmapEncoderNoCache)) &&
+      SUCCEEDED(encoder->CreateNewFrame(&frame, nullptr)) && SUCCEEDED(frame->Initialize(nullptr))) {
+    UINT width = 0;
+    UINT height = 0;
+    source->GetSize(&width, &height);
+    WICPixelFormatGUID format = GUID_WICPixelFormat24bppBGR;
+    ok = SUCCEEDED(frame->SetSize(width, height)) && SUCCEEDED(frame->SetPixelFormat(&format)) &&
+         SUCCEEDED(frame->WriteSource(source, nullptr)) && SUCCEEDED(frame->Commit()) &&
+         SUCCEEDED(encoder->Commit());
+  }
+  if (frame) frame->Release();
+  if (encoder) encoder->Release();
+  if (stream) stream->Release();
+  if (source) source->Release();
+  factory->Release();
+  return ok;
+}
+
+int Shot(HWND window, const std::wstring& path) {
+  RECT box;
+  GetWindowRect(window, &box);
+  const int width = box.right - box.left;
+  const int height = box.bottom - box.top;
+  HDC screen = GetDC(nullptr);
+  HDC memory = CreateCompatibleDC(screen);
+  HBITMAP bitmap = CreateCompatibleBitmap(screen, width, height);
+  HGDIOBJ old = SelectObject(memory, bitmap);
+  BitBlt(memory, 0, 0, width, height, screen, box.left, box.top, SRCCOPY);
+  SelectObject(memory, old);
+  const bool saved = SavePng(bitmap, path);
+  DeleteObject(bitmap);
+  DeleteDC(memory);
+  ReleaseDC(nullptr, screen);
+  if (!saved) return Fail("cannot write the picture");
+  std::printf("%d %d\n", width, height);
+  return 0;
+}
+
+}  // namespace
+
+int wmain(int argc, wchar_t** argv) {
+  CoInitialize(nullptr);
+  if (argc < 2) return Fail("no command");
+  const std::wstring command = argv[1];
+  const auto arg = [&](int index) { return index < argc ? std::wstring(argv[index]) : std::wstring(); };
+  const auto number = [&](int index) { return static_cast<DWORD>(std::wcstoul(arg(index).c_str(), nullptr, 0)); };
+
+  if (command == L"window") {
+    HWND window = WaitTop(arg(2), number(3));
+    if (window == nullptr) return Fail("no such window");
+    RECT outer;
+    RECT client;
+    GetWindowRect(window, &outer);
+    GetClientRect(window, &client);
+    BYTE alpha = 255;
+    DWORD flags = 0;
+    COLORREF key = 0;
+    if (!GetLayeredWindowAttributes(window, &key, &alpha, &flags)) alpha = 255;
+    std::printf("outer %ld %ld %ld %ld client %ld %ld style 0x%lx exstyle 0x%lx alpha %u\n", outer.left, outer.top,
+                outer.right - outer.left, outer.bottom - outer.top, client.right, client.bottom,
+                static_cast<unsigned long>(GetWindowLongW(window, GWL_STYLE)),
+                static_cast<unsigned long>(GetWindowLongW(window, GWL_EXSTYLE)), alpha);
+    return 0;
+  }
+  if (command == L"gone") {
+    const ULONGLONG end = GetTickCount64() + number(3);
+    while (FindTop(arg(2)) != nullptr) {
+      if (GetTickCount64() >= end) return Fail("the window is still there");
+      Sleep(50);
+    }
+    return 0;
+  }
+  if (command == L"visible") {
+    std::printf("%d\n", FindTop(arg(2)) != nullptr ? 1 : 0);
+    return 0;
+  }
+  if (command == L"text" || command == L"click") {
+    HWND top = FindTop(arg(2));
+    if (top == nullptr) return Fail("no such window");
+    HWND child = FindChild(top, arg(3));
+    if (child == nullptr) return Fail("no such control");
+    if (command == L"click") {
+      // The control's parent gets the click as the button reports it.
+      PostMessageW(GetParent(child), WM_COMMAND, MAKEWPARAM(GetDlgCtrlID(child), BN_CLICKED),
+                   reinterpret_cast<LPARAM>(child));
+      return 0;
+    }
+    std::printf("%s\n", Narrow(TextOf(child)).c_str());
+    return 0;
+  }
+  if (command == L"box") {
+    HWND box = WaitTop(arg(2), number(3));
+    if (box == nullptr) return Fail("no message box");
+    HWND text = GetDlgItem(box, 0xFFFF);
+    if (text == nullptr) return Fail("not a message box");
+    std::printf("%s\n", Narrow(TextOf(text)).c_str());
+    return 0;
+  }
+  if (command == L"ok") {
+    HWND box = FindTop(arg(2));
+    if (box == nullptr) return Fail("no message box");
+    PostMessageW(box, WM_COMMAND, MAKEWPARAM(IDOK, BN_CLICKED), reinterpret_cast<LPARAM>(GetDlgItem(box, IDOK)));
+    return 0;
+  }
+  if (command == L"key") {
+    const BYTE vk = static_cast<BYTE>(number(2));
+    const BYTE scan = static_cast<BYTE>(argc > 3 ? number(3) : MapVirtualKeyW(vk, MAPVK_VK_TO_VSC));
+    keybd_event(vk, scan, 0, 0);
+    Sleep(300);  // held across a few capture ticks
+    keybd_event(vk, scan, KEYEVENTF_KEYUP, 0);
+    return 0;
+  }
+  if (command == L"close") {
+    HWND top = FindTop(arg(2));
+    if (top == nullptr) return Fail("no such window");
+    PostMessageW(top, WM_CLOSE, 0, 0);
+    return 0;
+  }
+  if (command == L"shot") {
+    HWND top = FindTop(arg(2));
+    if (top == nullptr) return Fail("no such window");
+    return Shot(top, arg(3));
+  }
+  return Fail("unknown command");
+}
