@@ -74,15 +74,15 @@ bool WindowTimers::FromId(UINT_PTR id, core::SessionTimer& timer) {
 
 std::string UserClock::TimeOfDayText() { return platform::windows::UserLongTimeText(); }
 
-ProgramRun::ProgramRun(HINSTANCE instance)
+ProgramRun::ProgramRun(HINSTANCE instance, const PlatformFactory& make_platform)
     : instance_(instance),
       title_(ApplicationTitle(ExecutablePath())),
       main_(instance),
       icon_(static_cast<HICON>(LoadImageW(instance, MAKEINTRESOURCEW(kIconResource), IMAGE_ICON,
                                           GetSystemMetrics(SM_CXSMICON), GetSystemMetrics(SM_CYSMICON), 0))),
       tray_(main_, icon_, [this] { main_.RequestClose(); }),
-      platform_(platform::windows::CreateWindowsPlatform(
-          instance, main_.Handle(),
+      platform_(make_platform(
+          main_.Handle(),
           [this](const platform::windows::SoundNotPlayed& problem) {
             main_.AppendLine("Error: cannot play " + problem.file + " (" + problem.path + ")");
           })),

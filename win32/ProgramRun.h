@@ -7,6 +7,7 @@
 #include <windows.h>
 
 #include <array>
+#include <functional>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -76,9 +77,15 @@ class UserClock final : public core::Clock {
   std::string TimeOfDayText() override;
 };
 
+// Makes the platform once the main window exists (the devices' cooperative
+// levels need its handle). The shipped program makes the real one; a test
+// build may swap a port.
+using PlatformFactory =
+    std::function<platform::windows::WindowsPlatform(HWND main_window, platform::windows::ProblemSink on_problem)>;
+
 class ProgramRun {
  public:
-  explicit ProgramRun(HINSTANCE instance);
+  ProgramRun(HINSTANCE instance, const PlatformFactory& make_platform);
   ~ProgramRun();
   ProgramRun(const ProgramRun&) = delete;
   ProgramRun& operator=(const ProgramRun&) = delete;

@@ -12,7 +12,9 @@ int WINAPI wWinMain(HINSTANCE instance, HINSTANCE, PWSTR, int) {
   InitCommonControlsEx(&controls);
   int status = 0;
   {
-    pivrel::win32::ProgramRun run(instance);
+    pivrel::win32::ProgramRun run(instance, [instance](HWND main_window, pivrel::platform::windows::ProblemSink sink) {
+      return pivrel::platform::windows::CreateWindowsPlatform(instance, main_window, std::move(sink));
+    });
     status = run.Exec();
   }
   if (SUCCEEDED(com)) CoUninitialize();

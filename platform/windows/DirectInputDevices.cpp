@@ -100,8 +100,13 @@ core::StartedDevices DirectInputDevices::Start() {
   }
 
   FoundController found{root_.Get(), {}};
-  setup.controllers_listed =
-      SUCCEEDED(root_->EnumDevices(DI8DEVCLASS_GAMECTRL, OnControllerFound, &found, DIEDFL_ATTACHEDONLY));
+  StandInController stand_in;
+  if (stand_in_) {
+    stand_in = stand_in_();
+  } else {
+    setup.controllers_listed =
+        SUCCEEDED(root_->EnumDevices(DI8DEVCLASS_GAMECTRL, OnControllerFound, &found, DIEDFL_ATTACHEDONLY));
+  }
   DirectInputDevice keyboard;
   DirectInputDevice mouse;
   setup.keyboard_opened = SUCCEEDED(root_->CreateDevice(GUID_SysKeyboard, keyboard.Receive(), nullptr));
@@ -111,22 +116,27 @@ core::StartedDevices DirectInputDevices::Start() {
 
   // Without a controller the keyboard and mouse stay unconfigured, and the
   // commands that would read them are off for the run.
-  if (found.device) {
+  if (found.device || stand_in.controller) {
     DirectInputDevice& controller = found.device;
-    setup.controller_format_set = SUCCEEDED(controller->SetDataFormat(&c_dfDIJoystick2));
+    if (controller) setup.controller_format_set = SUCCEEDED(controller->SetDataFormat(&c_dfDIJoystick2));
     if (keyboard) setup.keyboard_format_set = SUCCEEDED(keyboard->SetDataFormat(&c_dfDIKeyboard));
     if (mouse) setup.mouse_format_set = SUCCEEDED(mouse->SetDataFormat(&c_dfDIMouse2));
-    setup.controller_shared = SUCCEEDED(controller->SetCooperativeLevel(window_, kSharedInBackground));
+    if (controller) setup.controller_shared = SUCCEEDED(controller->SetCooperativeLevel(window_, kSharedInBackground));
     if (keyboard) setup.keyboard_shared = SUCCEEDED(keyboard->SetCooperativeLevel(window_, kSharedInBackground));
     if (mouse) setup.mouse_shared = SUCCEEDED(mouse->SetCooperativeLevel(window_, kSharedInBackground));
-    DIDEVCAPS capabilities{};
-    capabilities.dwSize = sizeof capabilities;
-    if (SUCCEEDED(controller->GetCapabilities(&capabilities))) {
-      setup.controller_buttons = static_cast<int>(capabilities.dwButtons);
+    if (controller) {
+      DIDEVCAPS capabilities{};
+      capabilities.dwSize = sizeof capabilities;
+      if (SUCCEEDED(controller->GetCapabilities(&capabilities))) {
+        setup.controller_buttons = static_cast<int>(capabilities.dwButtons);
+      } else {
+        setup.controller_buttons.reset();
+      }
+      started.controller = std::make_unique<DirectInputController>(std::move(controller));
     } else {
-      setup.controller_buttons.reset();
+      setup.controller_buttons = stand_in.buttons;
+      started.controller = std::move(stand_in.controller);
     }
-    started.controller = std::make_unique<DirectInputController>(std::move(controller));
   }
   if (keyboard || mouse) {
     started.keyboard_and_mouse = std::make_unique<DirectInputKeyboardAndMouse>(std::move(keyboard), std::move(mouse));

@@ -11,6 +11,9 @@
 #include <windows.h>
 #include <dinput.h>
 
+#include <functional>
+#include <memory>
+
 #include "core/ports/InputDevices.h"
 #include "platform/windows/Owners.h"
 
@@ -57,14 +60,24 @@ class DirectInputKeyboardAndMouse final : public core::KeyboardAndMouse {
 // cooperative levels. The root stays for the life of this object.
 class DirectInputDevices final : public core::InputDevices {
  public:
+  // A controller that takes the place of DirectInput's game controllers
+  // (test builds on machines without one), with its button count.
+  struct StandInController {
+    std::unique_ptr<core::Controller> controller;
+    int buttons = 0;
+  };
+  using ControllerStandIn = std::function<StandInController()>;
+
   // `window` must exist when Start runs.
-  DirectInputDevices(HINSTANCE instance, HWND window) : instance_(instance), window_(window) {}
+  DirectInputDevices(HINSTANCE instance, HWND window, ControllerStandIn stand_in = {})
+      : instance_(instance), window_(window), stand_in_(std::move(stand_in)) {}
 
   core::StartedDevices Start() override;
 
  private:
   HINSTANCE instance_;
   HWND window_;
+  ControllerStandIn stand_in_;
   ComRef<IDirectInput8A> root_;
 };
 

@@ -11,6 +11,7 @@
 //   box CAPTION TIMEOUT_MS         wait for a message box: prints its text
 //   ok CAPTION                     press the message box's OK button
 //   key VK [SCAN]                  press and release a key with keybd_event
+//   button INDEX                   press and release mouse button 0..4 with mouse_event
 //   close CAPTION                  ask the window to close (WM_CLOSE)
 //   shot CAPTION FILE.png          photograph the window from the screen
 //   visible CAPTION                "1" when a visible window has it, else "0"
@@ -225,6 +226,22 @@ int wmain(int argc, wchar_t** argv) {
     keybd_event(vk, scan, 0, 0);
     Sleep(300);  // held across a few capture ticks
     keybd_event(vk, scan, KEYEVENTF_KEYUP, 0);
+    return 0;
+  }
+  if (command == L"button") {
+    struct Flags {
+      DWORD down, up, data;
+    };
+    constexpr Flags kButtons[] = {{MOUSEEVENTF_LEFTDOWN, MOUSEEVENTF_LEFTUP, 0},
+                                  {MOUSEEVENTF_RIGHTDOWN, MOUSEEVENTF_RIGHTUP, 0},
+                                  {MOUSEEVENTF_MIDDLEDOWN, MOUSEEVENTF_MIDDLEUP, 0},
+                                  {MOUSEEVENTF_XDOWN, MOUSEEVENTF_XUP, XBUTTON1},
+                                  {MOUSEEVENTF_XDOWN, MOUSEEVENTF_XUP, XBUTTON2}};
+    const DWORD index = number(2);
+    if (index > 4) return Fail("no such mouse button");
+    mouse_event(kButtons[index].down, 0, 0, kButtons[index].data, 0);
+    Sleep(300);
+    mouse_event(kButtons[index].up, 0, 0, kButtons[index].data, 0);
     return 0;
   }
   if (command == L"close") {
