@@ -8,11 +8,14 @@
 //   gone CAPTION TIMEOUT_MS        wait until no visible window has the caption
 //   text CAPTION CONTROL_TEXT|#ID  the text of a child control (by its text or its id)
 //   click CAPTION CONTROL_TEXT     click a child button
+//   enabled CAPTION CONTROL_TEXT   "1" when the child control is enabled, else "0"
 //   box CAPTION TIMEOUT_MS         wait for a message box: prints its text
 //   ok CAPTION                     press the message box's OK button
 //   key VK [SCAN]                  press and release a key with keybd_event
 //   button INDEX                   press and release mouse button 0..4 with mouse_event
 //   close CAPTION                  ask the window to close (WM_CLOSE)
+//   tray CAPTION MESSAGE EVENT     send what the notification area sends for its icon: the
+//                                  window's callback MESSAGE with the mouse EVENT (e.g. 0x205)
 //   shot CAPTION FILE.png          photograph the window from the screen
 //   visible CAPTION                "1" when a visible window has it, else "0"
 #include <windows.h>
@@ -192,7 +195,7 @@ int wmain(int argc, wchar_t** argv) {
     std::printf("%d\n", FindTop(arg(2)) != nullptr ? 1 : 0);
     return 0;
   }
-  if (command == L"text" || command == L"click") {
+  if (command == L"text" || command == L"click" || command == L"enabled") {
     HWND top = FindTop(arg(2));
     if (top == nullptr) return Fail("no such window");
     HWND child = FindChild(top, arg(3));
@@ -201,6 +204,10 @@ int wmain(int argc, wchar_t** argv) {
       // The control's parent gets the click as the button reports it.
       PostMessageW(GetParent(child), WM_COMMAND, MAKEWPARAM(GetDlgCtrlID(child), BN_CLICKED),
                    reinterpret_cast<LPARAM>(child));
+      return 0;
+    }
+    if (command == L"enabled") {
+      std::printf("%d\n", IsWindowEnabled(child) ? 1 : 0);
       return 0;
     }
     std::printf("%s\n", Narrow(TextOf(child)).c_str());
@@ -248,6 +255,12 @@ int wmain(int argc, wchar_t** argv) {
     HWND top = FindTop(arg(2));
     if (top == nullptr) return Fail("no such window");
     PostMessageW(top, WM_CLOSE, 0, 0);
+    return 0;
+  }
+  if (command == L"tray") {
+    HWND top = FindTop(arg(2));
+    if (top == nullptr) return Fail("no such window");
+    PostMessageW(top, static_cast<UINT>(number(3)), 1, static_cast<LPARAM>(number(4)));
     return 0;
   }
   if (command == L"shot") {
