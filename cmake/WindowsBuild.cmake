@@ -9,6 +9,7 @@ add_link_options(-static -static-libgcc -static-libstdc++)
 add_subdirectory(core)
 add_subdirectory(platform/windows)
 add_subdirectory(win32)
+add_subdirectory(packaging/windows)
 
 if(PIVREL_BUILD_TESTS)
   enable_testing()
