@@ -7,7 +7,7 @@ set -euo pipefail
 packages=(
   g++-mingw-w64-x86-64-posix binutils-mingw-w64-x86-64 mingw-w64-x86-64-dev
   wine wine64 xvfb
-  nsis zip
+  nsis zip unzip file
   googletest
 )
 
