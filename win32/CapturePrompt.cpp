@@ -22,7 +22,11 @@ CapturePrompt::CapturePrompt(HINSTANCE instance, HWND owner) : owner_(owner) {
   window_ = CreateWindowExW(WS_EX_TOPMOST | WS_EX_TOOLWINDOW, kWindowClass, kPromptTitle, WS_POPUP, 0, 0, kPromptWidth,
                             kPromptHeight, owner, nullptr, instance, this);
   text_ = CreateLabel(window_, 1, Box(8, 0, 32, 20), L"Text", prompt_font_.Get(), SystemColor(COLOR_WINDOWTEXT), true);
-  CreateLabel(window_, 2, Box(54, 18, 106, 13), L"Press Esc to cancel", hint_font_.Get(), colors::clRed, false);
+  HWND hint =
+      CreateLabel(window_, 2, Box(54, 18, 106, 13), L"Press Esc to cancel", hint_font_.Get(), colors::clRed, false);
+  // The strip's own colour behind both texts.
+  SetLook(text_, ControlLook{SystemColor(COLOR_WINDOWTEXT), SystemColor(COLOR_ACTIVEBORDER), false});
+  SetLook(hint, ControlLook{colors::clRed, SystemColor(COLOR_ACTIVEBORDER), false});
 }
 
 CapturePrompt::~CapturePrompt() {
@@ -57,16 +61,11 @@ LRESULT CALLBACK CapturePrompt::Proc(HWND window, UINT message, WPARAM wparam, L
     case WM_KEYDOWN:
       if (wparam == VK_ESCAPE && self != nullptr && self->on_escape) self->on_escape();
       return 0;
-    case WM_CTLCOLORSTATIC: {
-      HDC dc = reinterpret_cast<HDC>(wparam);
-      if (HBRUSH brush = ColorControl(dc, reinterpret_cast<HWND>(lparam))) {
-        SetBkMode(dc, OPAQUE);
-        SetBkColor(dc, SystemColor(COLOR_ACTIVEBORDER));
-        (void)brush;
-        return reinterpret_cast<LRESULT>(self->background_);
+    case WM_CTLCOLORSTATIC:
+      if (HBRUSH brush = ColorControl(reinterpret_cast<HDC>(wparam), reinterpret_cast<HWND>(lparam))) {
+        return reinterpret_cast<LRESULT>(brush);
       }
       break;
-    }
     case WM_CLOSE: return 0;  // only the capture closes it
     default: break;
   }

@@ -3,6 +3,7 @@
 #include <map>
 #include <memory>
 #include <string>
+#include <type_traits>
 
 namespace pivrel::win32 {
 
@@ -21,10 +22,23 @@ struct ContainerLook {
   COLORREF caption_color = 0;
 };
 
+struct BrushDeleter {
+  void operator()(HBRUSH brush) const { DeleteObject(brush); }
+};
+using OwnedBrush = std::unique_ptr<std::remove_pointer_t<HBRUSH>, BrushDeleter>;
+
 struct LookEntry {
   ControlLook look;
-  HBRUSH brush = nullptr;
+  OwnedBrush brush;  // null when transparent
 };
+
+// Brushes of the containers' colours, made once each.
+HBRUSH ContainerBrush(COLORREF color) {
+  static std::map<COLORREF, OwnedBrush> brushes;
+  OwnedBrush& brush = brushes[color];
+  if (!brush) brush.reset(CreateSolidBrush(color));
+  return brush.get();
+}
 
 // Looks by control; the program's controls live as long as the process.
 std::map<HWND, LookEntry>& Looks() {
@@ -221,9 +235,8 @@ void SetLabelText(HWND label, std::wstring_view text) {
 
 void SetLook(HWND control, const ControlLook& look) {
   LookEntry& entry = Looks()[control];
-  if (entry.brush != nullptr) DeleteObject(entry.brush);
   entry.look = look;
-  entry.brush = look.transparent ? nullptr : CreateSolidBrush(look.background);
+  entry.brush.reset(look.transparent ? nullptr : CreateSolidBrush(look.background));
 }
 
 HBRUSH ColorControl(HDC dc, HWND control) {
@@ -231,19 +244,15 @@ HBRUSH ColorControl(HDC dc, HWND control) {
   if (found == Looks().end()) return nullptr;
   const LookEntry& entry = found->second;
   SetTextColor(dc, entry.look.text);
-  if (entry.brush != nullptr) {
+  if (entry.brush) {
     SetBkColor(dc, entry.look.background);
-    return entry.brush;
+    return entry.brush.get();
   }
   // Transparent: the container's colour behind the text.
   SetBkMode(dc, TRANSPARENT);
   HWND parent = GetParent(control);
   auto* container = reinterpret_cast<ContainerLook*>(GetWindowLongPtrW(parent, GWLP_USERDATA));
-  static std::map<COLORREF, HBRUSH> brushes;
-  const COLORREF color = container != nullptr ? container->color : GetSysColor(COLOR_BTNFACE);
-  HBRUSH& brush = brushes[color];
-  if (brush == nullptr) brush = CreateSolidBrush(color);
-  return brush;
+  return ContainerBrush(container != nullptr ? container->color : GetSysColor(COLOR_BTNFACE));
 }
 
 void DrawPushButton(const DRAWITEMSTRUCT& item) {

@@ -42,8 +42,8 @@ MainWindow::MainWindow(HINSTANCE instance) : instance_(instance) {
   window_class.hInstance = instance;
   window_class.hCursor = LoadCursorW(nullptr, IDC_ARROW);
   window_class.hbrBackground = background_;
-  window_class.hIcon = static_cast<HICON>(LoadImageW(instance, MAKEINTRESOURCEW(1), IMAGE_ICON, 32, 32, 0));
-  window_class.hIconSm = static_cast<HICON>(LoadImageW(instance, MAKEINTRESOURCEW(1), IMAGE_ICON, 16, 16, 0));
+  window_class.hIcon = static_cast<HICON>(LoadImageW(instance, MAKEINTRESOURCEW(1), IMAGE_ICON, 32, 32, LR_SHARED));
+  window_class.hIconSm = static_cast<HICON>(LoadImageW(instance, MAKEINTRESOURCEW(1), IMAGE_ICON, 16, 16, LR_SHARED));
   window_class.lpszClassName = kWindowClass;
   RegisterClassExW(&window_class);
 
@@ -232,8 +232,8 @@ void MainWindow::HideIntoTray() { ShowWindow(window_, SW_HIDE); }
 
 void MainWindow::RestoreFromTray() {
   if (!shown_once_ || closed_) return;
+  // Hidden while minimised: showing it restores it with its taskbar button.
   ShowWindow(window_, IsIconic(window_) ? SW_RESTORE : SW_SHOW);
-  if (IsIconic(window_)) ShowWindow(window_, SW_RESTORE);
   SetForegroundWindow(window_);
 }
 

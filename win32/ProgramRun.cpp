@@ -79,7 +79,7 @@ ProgramRun::ProgramRun(HINSTANCE instance, const PlatformFactory& make_platform)
       title_(ApplicationTitle(ExecutablePath())),
       main_(instance),
       icon_(static_cast<HICON>(LoadImageW(instance, MAKEINTRESOURCEW(kIconResource), IMAGE_ICON,
-                                          GetSystemMetrics(SM_CXSMICON), GetSystemMetrics(SM_CYSMICON), 0))),
+                                          GetSystemMetrics(SM_CXSMICON), GetSystemMetrics(SM_CYSMICON), LR_SHARED))),
       tray_(main_, icon_, [this] { main_.RequestClose(); }),
       platform_(make_platform(
           main_.Handle(),

@@ -105,7 +105,7 @@ class ProgramRun {
   HINSTANCE instance_;
   std::wstring title_;
   MainWindow main_;
-  HICON icon_;
+  HICON icon_;  // shared: the system keeps it
   TrayIcon tray_;
   platform::windows::WindowsPlatform platform_;
   CapturePrompt prompt_;
