@@ -7,6 +7,8 @@ set -euo pipefail
 packages=(
   g++-mingw-w64-x86-64-posix binutils-mingw-w64-x86-64 mingw-w64-x86-64-dev
   wine wine64 xvfb
+  # Wine's HID bus finds game controllers through SDL (no udev daemon in the test VM)
+  libsdl2-2.0-0
   nsis zip unzip file
   googletest
 )
