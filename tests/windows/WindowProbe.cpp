@@ -16,6 +16,10 @@
 //   close CAPTION                  ask the window to close (WM_CLOSE)
 //   tray CAPTION MESSAGE EVENT     send what the notification area sends for its icon: the
 //                                  window's callback MESSAGE with the mouse EVENT (e.g. 0x205)
+//   tray-hidden CAPTION MESSAGE EVENT  the same to a window that is hidden (in the tray)
+//   minimise CAPTION               minimise the window as its minimise box does
+//   state CAPTION                  "visible V iconic I" of a window, hidden or not
+//   version FILE                   the file version of a program: "1.3.1.0"
 //   shot CAPTION FILE.png          photograph the window from the screen
 //   visible CAPTION                "1" when a visible window has it, else "0"
 #include <windows.h>
@@ -257,10 +261,36 @@ int wmain(int argc, wchar_t** argv) {
     PostMessageW(top, WM_CLOSE, 0, 0);
     return 0;
   }
-  if (command == L"tray") {
-    HWND top = FindTop(arg(2));
+  if (command == L"tray" || command == L"tray-hidden") {
+    HWND top = command == L"tray" ? FindTop(arg(2)) : FindWindowW(nullptr, arg(2).c_str());
     if (top == nullptr) return Fail("no such window");
     PostMessageW(top, static_cast<UINT>(number(3)), 1, static_cast<LPARAM>(number(4)));
+    return 0;
+  }
+  if (command == L"state") {
+    HWND top = FindWindowW(nullptr, arg(2).c_str());
+    if (top == nullptr) return Fail("no such window");
+    std::printf("visible %d iconic %d\n", IsWindowVisible(top) ? 1 : 0, IsIconic(top) ? 1 : 0);
+    return 0;
+  }
+  if (command == L"minimise") {
+    HWND top = FindTop(arg(2));
+    if (top == nullptr) return Fail("no such window");
+    PostMessageW(top, WM_SYSCOMMAND, SC_MINIMIZE, 0);
+    return 0;
+  }
+  if (command == L"version") {
+    DWORD ignored = 0;
+    const DWORD size = GetFileVersionInfoSizeW(arg(2).c_str(), &ignored);
+    std::vector<BYTE> data(size);
+    VS_FIXEDFILEINFO* info = nullptr;
+    UINT length = 0;
+    if (size == 0 || !GetFileVersionInfoW(arg(2).c_str(), 0, size, data.data()) ||
+        !VerQueryValueW(data.data(), L"\\", reinterpret_cast<void**>(&info), &length) || info == nullptr) {
+      return Fail("no version resource");
+    }
+    std::printf("%d.%d.%d.%d\n", HIWORD(info->dwFileVersionMS), LOWORD(info->dwFileVersionMS),
+                HIWORD(info->dwFileVersionLS), LOWORD(info->dwFileVersionLS));
     return 0;
   }
   if (command == L"shot") {

@@ -5,9 +5,9 @@
 # its uninstaller removes them, keeping the user's settings unless asked
 # (/REMOVESETTINGS) to remove them too.
 #
-# Usage: package_test.sh ZIP SETUP_EXE
+# Usage: package_test.sh ZIP SETUP_EXE PROBE_EXE
 set -euo pipefail
-zip=$1 setup=$2
+zip=$1 setup=$2 probe_exe=$3
 : "${WINEPREFIX:?run by ctest, which sets the shared Wine prefix}"
 export WINEDEBUG=-all
 fail() { echo "FAIL: $*" >&2; exit 1; }
@@ -38,6 +38,8 @@ install() {
     [[ -f "$install_dir/$f" ]] || fail "$f not installed in $install_dir"
   done
   [[ -f "$menu_entry" ]] || fail "no Start-menu entry"
+  expect_eq "installed program's version" "1.3.1.0" \
+    "$(wine "$probe_exe" version "$install_dir/pivrel.exe" 2>/dev/null | tr -d '\r')"
   echo "ok: installed with its Start-menu entry"
 }
 # The uninstaller runs from a copy of itself: wait for the files to go.

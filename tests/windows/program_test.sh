@@ -137,11 +137,21 @@ expect_eq "toggle after Unbind" "Bind" "$(probe text "$main" '#118')"
   || fail "no time-stamped Engine stoped line"
 echo "ok: Engine stoped line"
 
-# "Set Key" with a typed key: A is keyboard code 0x1e.
+# "Set Key" with a key the tables do not hold (backslash, keyboard code
+# 0x2b): its box, and the key is shown and stored all the same.
 probe click "$main" "Set Key"
 probe window "Pivrel capture prompt" 5000 >/dev/null || fail "no prompt for Set Key"
 expect_eq "prompt centred" "530 496 219 32" "$(probe window "Pivrel capture prompt" 100 | awk '{print $2, $3, $4, $5}')"
 shot "Pivrel capture prompt" capture-prompt.png "219 32"
+probe key 0xdc 0x2b
+expect_eq "unsupported key's box" "This key isn´t supported yet !" "$(probe box Pivrel 5000)"
+probe ok Pivrel
+probe gone "Pivrel capture prompt" 5000 || fail "the prompt stayed up after an unsupported key"
+expect_eq "unsupported key's label" "Key 0x2b" "$(probe text "$main" '#113')"
+
+# "Set Key" with a typed key: A is keyboard code 0x1e.
+probe click "$main" "Set Key"
+probe window "Pivrel capture prompt" 5000 >/dev/null || fail "no prompt for Set Key"
 probe key 0x41 0x1e
 probe gone "Pivrel capture prompt" 5000 || fail "the prompt stayed up after a key"
 expect_eq "key label" "Key 0x1e" "$(probe text "$main" '#113')"
@@ -180,6 +190,21 @@ relay_through_hook mouse
 expect_eq "relayed mouse button" "mouse x1 down injected|mouse x1 up injected" \
   "$(tr -d '\r' <"$work/mouse.hook" | grep '^mouse' | paste -sd'|')"
 shot "$main" main-window.png "157 238"
+
+# "Enable" stores "Sound" = "true".
+probe click "$main" Enable
+sleep 0.5
+expect_eq "sounds switched on" "Sound    REG_SZ    true" "$(registry | grep '^Sound')"
+
+# Minimised into the tray: hidden with its taskbar button; a double click on
+# the icon brings it back, without the splash.
+probe minimise "$main"
+probe gone "$main" 5000 || fail "still on the screen after minimising"
+expect_eq "minimised into the tray" "visible 0 iconic 1" "$(probe state "$main")"
+probe tray-hidden "$main" 0x8001 0x203
+probe window "$main" 5000 >/dev/null || fail "not restored by a double click on the icon"
+expect_eq "restored by a double click" "visible 1 iconic 0" "$(probe state "$main")"
+expect_eq "no splash when restored" "0" "$(probe visible "Pivrel splash")"
 
 # "Exit" from the tray menu: the icon's right button up opens the menu at
 # the pointer; Up reaches the last item, "Exit".
