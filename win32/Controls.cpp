@@ -10,6 +10,9 @@ namespace pivrel::win32 {
 namespace {
 
 constexpr const wchar_t* kContainerClass = L"PivrelContainer";
+// A control's own cursor, set by its container (the control classes are
+// shared with the message boxes, so their class cursors stay as they are).
+constexpr const wchar_t* kCursorProperty = L"PivrelCursor";
 
 // What a container paints.
 struct ContainerLook {
@@ -105,6 +108,12 @@ LRESULT CALLBACK ContainerProc(HWND window, UINT message, WPARAM wparam, LPARAM 
       }
       break;
     case WM_ERASEBKGND: return 1;
+    case WM_SETCURSOR:
+      if (HANDLE cursor = GetPropW(reinterpret_cast<HWND>(wparam), kCursorProperty)) {
+        SetCursor(static_cast<HCURSOR>(cursor));
+        return TRUE;
+      }
+      break;
     case WM_CTLCOLORSTATIC:
     case WM_CTLCOLORBTN:
     case WM_CTLCOLOREDIT:
@@ -231,6 +240,10 @@ void SetLabelText(HWND label, std::wstring_view text) {
     SetWindowPos(label, nullptr, 0, 0, text.empty() ? 3 : size.cx, size.cy, SWP_NOMOVE | SWP_NOZORDER);
   }
   InvalidateRect(GetParent(label), nullptr, TRUE);
+}
+
+void SetControlCursor(HWND control, const wchar_t* cursor) {
+  SetPropW(control, kCursorProperty, LoadCursorW(nullptr, cursor));
 }
 
 void SetLook(HWND control, const ControlLook& look) {

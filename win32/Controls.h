@@ -63,6 +63,10 @@ HWND CreateLabel(HWND parent, int id, RECT box, std::wstring_view text, HFONT fo
 // Sets a label's text, resizing an auto-sized one to it.
 void SetLabelText(HWND label, std::wstring_view text);
 
+// The cursor over `control` (IDC_HAND, IDC_CROSS); its parent must be a
+// panel or group box.
+void SetControlCursor(HWND control, const wchar_t* cursor);
+
 // Every window of the program shares these: the control's look is kept with
 // it, and the parent answers WM_CTLCOLOR* from it.
 void SetLook(HWND control, const ControlLook& look);

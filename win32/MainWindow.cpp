@@ -73,7 +73,7 @@ void MainWindow::CreateLayout() {
                                   1, 1, 150, 56, panel, reinterpret_cast<HMENU>(kMemo1), instance_, nullptr);
   SendMessageW(task_monitor_, WM_SETFONT, reinterpret_cast<WPARAM>(tahoma9_.Get()), FALSE);
   SetLook(task_monitor_, ControlLook{clLime, clGray, false});
-  SetClassLongPtrW(task_monitor_, GCLP_HCURSOR, reinterpret_cast<LONG_PTR>(LoadCursorW(nullptr, IDC_CROSS)));
+  SetControlCursor(task_monitor_, IDC_CROSS);
 
   HWND button_group = CreateGroupBox(panel, kGroupBox2, Box(1, 58, 150, 41), L" Joystick button ", tahoma9_.Get(),
                                      clGray, menu);
@@ -106,9 +106,7 @@ void MainWindow::CreateLayout() {
   ShowWindow(bound_mark_, SW_HIDE);
   CreateLabel(panel, kLabel3, Box(30, 202, 94, 12), kCreditLine, arial9_.Get(), SystemColor(COLOR_WINDOWTEXT), false);
 
-  for (HWND hand : {set_button_, set_key_, bind_, sounds_on_, sounds_off_}) {
-    SetClassLongPtrW(hand, GCLP_HCURSOR, reinterpret_cast<LONG_PTR>(LoadCursorW(nullptr, IDC_HAND)));
-  }
+  for (HWND hand : {set_button_, set_key_, bind_, sounds_on_, sounds_off_}) SetControlCursor(hand, IDC_HAND);
 
   tooltips_ = CreateWindowExW(WS_EX_TOPMOST, TOOLTIPS_CLASSW, nullptr, WS_POPUP | TTS_ALWAYSTIP, CW_USEDEFAULT,
                               CW_USEDEFAULT, CW_USEDEFAULT, CW_USEDEFAULT, window_, nullptr, instance_, nullptr);
@@ -125,14 +123,14 @@ LRESULT CALLBACK MainWindow::Proc(HWND window, UINT message, WPARAM wparam, LPAR
   }
   auto* self = reinterpret_cast<MainWindow*>(GetWindowLongPtrW(window, GWLP_USERDATA));
   if (self == nullptr) return DefWindowProcW(window, message, wparam, lparam);
-  return self->Handle(message, wparam, lparam);
+  return self->OnMessage(message, wparam, lparam);
 }
 
 void MainWindow::Run(const std::function<void()>& action) {
   if (action) action();
 }
 
-LRESULT MainWindow::Handle(UINT message, WPARAM wparam, LPARAM lparam) {
+LRESULT MainWindow::OnMessage(UINT message, WPARAM wparam, LPARAM lparam) {
   switch (message) {
     case WM_COMMAND: OnCommand(LOWORD(wparam), HIWORD(wparam)); return 0;
     case WM_DRAWITEM: DrawPushButton(*reinterpret_cast<const DRAWITEMSTRUCT*>(lparam)); return TRUE;

@@ -72,7 +72,7 @@ class MainWindow {
 
  private:
   static LRESULT CALLBACK Proc(HWND window, UINT message, WPARAM wparam, LPARAM lparam);
-  LRESULT Handle(UINT message, WPARAM wparam, LPARAM lparam);
+  LRESULT OnMessage(UINT message, WPARAM wparam, LPARAM lparam);
   void CreateLayout();
   void OnCommand(int id, int code);
   void Run(const std::function<void()>& action);
