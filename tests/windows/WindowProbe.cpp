@@ -8,6 +8,7 @@
 //   gone CAPTION TIMEOUT_MS        wait until no visible window has the caption
 //   text CAPTION CONTROL_TEXT|#ID  the text of a child control (by its text or its id)
 //   click CAPTION CONTROL_TEXT     click a child button
+//   wait-text CAPTION CONTROL TEXT TIMEOUT_MS  wait until the control shows TEXT; prints what it shows
 //   enabled CAPTION CONTROL_TEXT   "1" when the child control is enabled, else "0"
 //   box CAPTION TIMEOUT_MS         wait for a message box: prints its text
 //   ok CAPTION                     press the message box's OK button
@@ -197,6 +198,19 @@ int wmain(int argc, wchar_t** argv) {
   }
   if (command == L"visible") {
     std::printf("%d\n", FindTop(arg(2)) != nullptr ? 1 : 0);
+    return 0;
+  }
+  if (command == L"wait-text") {
+    const ULONGLONG end = GetTickCount64() + number(5);
+    std::wstring shown;
+    for (;;) {
+      HWND top = FindTop(arg(2));
+      HWND child = top != nullptr ? FindChild(top, arg(3)) : nullptr;
+      shown = child != nullptr ? TextOf(child) : std::wstring();
+      if (shown == arg(4) || GetTickCount64() >= end) break;
+      Sleep(50);
+    }
+    std::printf("%s\n", Narrow(shown).c_str());
     return 0;
   }
   if (command == L"text" || command == L"click" || command == L"enabled") {

@@ -50,9 +50,9 @@ expect_eq "key label" "Key 0x1e" "$(probe text "$main" '#113')"
 probe click "$main" "Set Button"
 sleep 2
 echo "press 304" >&"$pad"
-probe gone "Pivrel capture prompt" 60000 || fail "prompt up after the pad's button"
+expect_eq "button label" "Joy 00" "$(probe wait-text "$main" '#107' "Joy 00" 60000)"
 echo "release 304" >&"$pad"
-expect_eq "button label" "Joy 00" "$(probe text "$main" '#107')"
+probe gone "Pivrel capture prompt" 60000 || fail "prompt up after the pad's button"
 
 probe click "$main" Bind
 (wine "$hook_exe" 60000 >"$work/hook.out" 2>&1 &)

@@ -157,11 +157,12 @@ probe gone "Pivrel capture prompt" 5000 || fail "the prompt stayed up after a ke
 expect_eq "key label" "Key 0x1e" "$(probe text "$main" '#113')"
 
 # "Set Button" with buttons 7 and 3 held: 03 is bound.
+# The prompt is up only from the second tick to the third: wait for the label.
 echo "7 3" >"$buttons"
 probe click "$main" "Set Button"
+expect_eq "button label" "Joy 03" "$(probe wait-text "$main" '#107' "Joy 03" 5000)"
 probe gone "Pivrel capture prompt" 5000 || fail "the prompt stayed up after a button"
 : >"$buttons"
-expect_eq "button label" "Joy 03" "$(probe text "$main" '#107')"
 expect_eq "registry after the captures" \
   "Default device    REG_SZ    Keyboard|Jbutton    REG_SZ    03|Keyboardkey    REG_SZ    0x1e|Sound    REG_SZ    false" \
   "$(registry | sort | paste -sd'|')"
