@@ -9,6 +9,7 @@
 //   text CAPTION CONTROL_TEXT|#ID  the text of a child control (by its text or its id)
 //   click CAPTION CONTROL_TEXT     click a child button
 //   wait-text CAPTION CONTROL TEXT TIMEOUT_MS  wait until the control shows TEXT; prints what it shows
+//   wait-check CAPTION CONTROL 0|1 TIMEOUT_MS  wait until a radio button is (un)checked; prints its state
 //   enabled CAPTION CONTROL_TEXT   "1" when the child control is enabled, else "0"
 //   box CAPTION TIMEOUT_MS         wait for a message box: prints its text
 //   ok CAPTION                     press the message box's OK button
@@ -19,6 +20,7 @@
 //                                  window's callback MESSAGE with the mouse EVENT (e.g. 0x205)
 //   tray-hidden CAPTION MESSAGE EVENT  the same to a window that is hidden (in the tray)
 //   minimise CAPTION               minimise the window as its minimise box does
+//   menu TIMEOUT_MS                wait for a popup menu on the screen
 //   state CAPTION                  "visible V iconic I" of a window, hidden or not
 //   version FILE                   the file version of a program: "1.3.1.0"
 //   shot CAPTION FILE.png          photograph the window from the screen
@@ -213,6 +215,20 @@ int wmain(int argc, wchar_t** argv) {
     std::printf("%s\n", Narrow(shown).c_str());
     return 0;
   }
+  if (command == L"wait-check") {
+    const ULONGLONG end = GetTickCount64() + number(5);
+    const int wanted = static_cast<int>(number(4));
+    int checked = -1;
+    for (;;) {
+      HWND top = FindTop(arg(2));
+      HWND child = top != nullptr ? FindChild(top, arg(3)) : nullptr;
+      checked = child != nullptr ? (SendMessageW(child, BM_GETCHECK, 0, 0) == BST_CHECKED ? 1 : 0) : -1;
+      if (checked == wanted || GetTickCount64() >= end) break;
+      Sleep(50);
+    }
+    std::printf("%d\n", checked);
+    return 0;
+  }
   if (command == L"text" || command == L"click" || command == L"enabled") {
     HWND top = FindTop(arg(2));
     if (top == nullptr) return Fail("no such window");
@@ -280,6 +296,15 @@ int wmain(int argc, wchar_t** argv) {
     if (top == nullptr) return Fail("no such window");
     PostMessageW(top, static_cast<UINT>(number(3)), 1, static_cast<LPARAM>(number(4)));
     return 0;
+  }
+  if (command == L"menu") {
+    const ULONGLONG end = GetTickCount64() + number(2);
+    for (;;) {
+      HWND menu = FindWindowW(L"#32768", nullptr);
+      if (menu != nullptr && IsWindowVisible(menu)) return 0;
+      if (GetTickCount64() >= end) return Fail("no menu");
+      Sleep(50);
+    }
   }
   if (command == L"state") {
     HWND top = FindWindowW(nullptr, arg(2).c_str());

@@ -125,14 +125,12 @@ expect_eq "start-up lines with a controller" \
 
 time_line='^\* [0-9]{1,2}:[0-9]{2}:[0-9]{2}( [AP]M)?- '
 probe click "$main" Bind
-sleep 0.5
-expect_eq "toggle after Bind" "Unbind" "$(probe text "$main" '#118')"
+expect_eq "toggle after Bind" "Unbind" "$(probe wait-text "$main" '#118' Unbind 5000)"
 [[ "$(probe text "$main" '#101' | grep -v '^$' | tail -1)" =~ ${time_line}Starting\ engine\.\.$ ]] \
   || fail "no time-stamped Starting engine line"
 echo "ok: Starting engine line"
 probe click "$main" Unbind
-sleep 0.5
-expect_eq "toggle after Unbind" "Bind" "$(probe text "$main" '#118')"
+expect_eq "toggle after Unbind" "Bind" "$(probe wait-text "$main" '#118' Bind 5000)"
 [[ "$(probe text "$main" '#101' | grep -v '^$' | tail -1)" =~ ${time_line}Engine\ stoped\.\.$ ]] \
   || fail "no time-stamped Engine stoped line"
 echo "ok: Engine stoped line"
@@ -174,9 +172,10 @@ relay_through_hook() {  # name
   echo 3 >"$buttons"
   sleep 0.4
   : >"$buttons"
-  sleep 0.4
+  for _ in $(seq 1 50); do grep -q " up" "$work/$1.hook" && break; sleep 0.1; done
 }
 probe click "$main" Bind
+probe wait-text "$main" '#118' Unbind 5000 >/dev/null
 relay_through_hook key
 expect_eq "relayed key" "key down vk 0x41 scan 0x1e injected|key up vk 0x41 scan 0x1e injected" \
   "$(tr -d '\r' <"$work/key.hook" | grep '^key' | paste -sd'|')"
@@ -194,7 +193,7 @@ shot "$main" main-window.png "157 238"
 
 # "Enable" stores "Sound" = "true".
 probe click "$main" Enable
-sleep 0.5
+expect_eq "Enable checked" "1" "$(probe wait-check "$main" Enable 1 5000)"
 expect_eq "sounds switched on" "Sound    REG_SZ    true" "$(registry | grep '^Sound')"
 
 # Minimised into the tray: hidden with its taskbar button; a double click on
@@ -210,7 +209,7 @@ expect_eq "no splash when restored" "0" "$(probe visible "Pivrel splash")"
 # "Exit" from the tray menu: the icon's right button up opens the menu at
 # the pointer; Up reaches the last item, "Exit".
 probe tray "$main" 0x8001 0x205
-sleep 0.7
+probe menu 5000 || fail "no tray menu"
 probe key 0x26
 probe key 0x0d
 expect_eq "exit status after Exit" "0" "$(wait_exit scripted 15)"
