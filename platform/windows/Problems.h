@@ -3,8 +3,6 @@
 // does.
 #pragma once
 
-#include <windows.h>
-
 #include <functional>
 #include <string>
 
