@@ -10,8 +10,10 @@
 #   3. The test build with a scripted controller: the start-up lines, "Bind"
 #      and "Unbind" with their time-stamped lines, "Set Key" with a typed key
 #      and with a mouse button, "Set Button" with two held buttons (the lowest
-#      is bound), what the relay presses seen by a low-level hook program, and
-#      "Exit" from the tray menu ending with 0.
+#      is bound), an unsupported key's box, the sounds switch, minimising into
+#      the tray and restoring, what the relay presses seen by a low-level hook
+#      program, and "Exit" from the tray menu ending with 0, also while the
+#      splash is up.
 # Screenshots of the windows go to $PICTURES (checked by size here; look at
 # them).
 #
@@ -213,4 +215,18 @@ probe menu 5000 || fail "no tray menu"
 probe key 0x26
 probe key 0x0d
 expect_eq "exit status after Exit" "0" "$(wait_exit scripted 15)"
+# "Exit" while the splash is up: the splash closes at once (before its 4 s)
+# and the run ends with 0.
+start "$scripted" exit_at_splash
+probe window "Pivrel splash" 15000 >/dev/null || fail "no splash"
+splash_seen=$(date +%s%N)
+probe tray-hidden "$main" 0x8001 0x205
+probe menu 5000 || fail "no tray menu during the splash"
+probe key 0x26
+probe key 0x0d
+probe gone "Pivrel splash" 4000 || fail "the splash stayed up after Exit"
+splash_ms=$(( ($(date +%s%N) - splash_seen) / 1000000 ))
+(( splash_ms < 4000 )) || fail "the splash closed only after ${splash_ms} ms, by its own timer"
+echo "ok: the splash closed by Exit after ${splash_ms} ms"
+expect_eq "exit status after Exit during the splash" "0" "$(wait_exit exit_at_splash 15)"
 echo "all Windows program checks passed"
