@@ -177,8 +177,10 @@ bool ProgramRun::Start() {
 
 void ProgramRun::OnClose() {
   Guard([this] { session_.Close(); });
-  tray_.Remove();
+  // The windows go first: taking the icon away waits for the notification
+  // area's answer.
   Terminate();
+  tray_.Remove();
 }
 
 void ProgramRun::Terminate() {

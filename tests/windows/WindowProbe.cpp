@@ -14,12 +14,15 @@
 //   box CAPTION TIMEOUT_MS         wait for a message box: prints its text
 //   ok CAPTION                     press the message box's OK button
 //   key VK [SCAN]                  press and release a key with keybd_event
+//   tap VK...                      press and release each key in turn, quickly (menus)
 //   button INDEX                   press and release mouse button 0..4 with mouse_event
 //   close CAPTION                  ask the window to close (WM_CLOSE)
 //   tray CAPTION MESSAGE EVENT     send what the notification area sends for its icon: the
 //                                  window's callback MESSAGE with the mouse EVENT (e.g. 0x205)
 //   tray-hidden CAPTION MESSAGE EVENT  the same to a window that is hidden (in the tray)
 //   minimise CAPTION               minimise the window as its minimise box does
+//   exit-at-splash MAIN SPLASH TIMEOUT_MS  wait for the splash, choose "Exit" (the last item) from the
+//                                  tray menu of MAIN; prints the ms from seeing the splash to its close
 //   menu TIMEOUT_MS                wait for a popup menu on the screen
 //   state CAPTION                  "visible V iconic I" of a window, hidden or not
 //   version FILE                   the file version of a program: "1.3.1.0"
@@ -269,6 +272,16 @@ int wmain(int argc, wchar_t** argv) {
     keybd_event(vk, scan, KEYEVENTF_KEYUP, 0);
     return 0;
   }
+  if (command == L"tap") {
+    for (int index = 2; index < argc; ++index) {
+      const BYTE vk = static_cast<BYTE>(number(index));
+      const BYTE scan = static_cast<BYTE>(MapVirtualKeyW(vk, MAPVK_VK_TO_VSC));
+      keybd_event(vk, scan, 0, 0);
+      keybd_event(vk, scan, KEYEVENTF_KEYUP, 0);
+      Sleep(20);
+    }
+    return 0;
+  }
   if (command == L"button") {
     struct Flags {
       DWORD down, up, data;
@@ -295,6 +308,30 @@ int wmain(int argc, wchar_t** argv) {
     HWND top = command == L"tray" ? FindTop(arg(2)) : FindWindowW(nullptr, arg(2).c_str());
     if (top == nullptr) return Fail("no such window");
     PostMessageW(top, static_cast<UINT>(number(3)), 1, static_cast<LPARAM>(number(4)));
+    return 0;
+  }
+  if (command == L"exit-at-splash") {
+    if (WaitTop(arg(3), number(4)) == nullptr) return Fail("no splash");
+    const ULONGLONG seen = GetTickCount64();
+    HWND main_window = FindWindowW(nullptr, arg(2).c_str());
+    if (main_window == nullptr) return Fail("no main window");
+    PostMessageW(main_window, WM_APP + 1, 1, WM_RBUTTONUP);
+    HWND menu = nullptr;
+    while (menu == nullptr || !IsWindowVisible(menu)) {
+      if (GetTickCount64() - seen > number(4)) return Fail("no menu");
+      Sleep(10);
+      menu = FindWindowW(L"#32768", nullptr);
+    }
+    for (BYTE vk : {BYTE{VK_UP}, BYTE{VK_RETURN}}) {
+      keybd_event(vk, 0, 0, 0);
+      keybd_event(vk, 0, KEYEVENTF_KEYUP, 0);
+      Sleep(20);
+    }
+    while (FindTop(arg(3)) != nullptr) {
+      if (GetTickCount64() - seen > number(4)) return Fail("the splash stayed up");
+      Sleep(10);
+    }
+    std::printf("%llu\n", GetTickCount64() - seen);
     return 0;
   }
   if (command == L"menu") {

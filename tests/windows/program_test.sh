@@ -212,20 +212,12 @@ expect_eq "no splash when restored" "0" "$(probe visible "Pivrel splash")"
 # the pointer; Up reaches the last item, "Exit".
 probe tray "$main" 0x8001 0x205
 probe menu 5000 || fail "no tray menu"
-probe key 0x26
-probe key 0x0d
+probe tap 0x26 0x0d
 expect_eq "exit status after Exit" "0" "$(wait_exit scripted 15)"
 # "Exit" while the splash is up: the splash closes at once (before its 4 s)
 # and the run ends with 0.
 start "$scripted" exit_at_splash
-probe window "Pivrel splash" 15000 >/dev/null || fail "no splash"
-splash_seen=$(date +%s%N)
-probe tray-hidden "$main" 0x8001 0x205
-probe menu 5000 || fail "no tray menu during the splash"
-probe key 0x26
-probe key 0x0d
-probe gone "Pivrel splash" 4000 || fail "the splash stayed up after Exit"
-splash_ms=$(( ($(date +%s%N) - splash_seen) / 1000000 ))
+splash_ms=$(probe exit-at-splash "$main" "Pivrel splash" 15000) || fail "Exit during the splash"
 (( splash_ms < 4000 )) || fail "the splash closed only after ${splash_ms} ms, by its own timer"
 echo "ok: the splash closed by Exit after ${splash_ms} ms"
 expect_eq "exit status after Exit during the splash" "0" "$(wait_exit exit_at_splash 15)"
