@@ -98,6 +98,7 @@ ProgramRun::ProgramRun(HINSTANCE instance, const PlatformFactory& make_platform)
           .output = *platform_.output,
           .sound = *platform_.sound,
           .settings = *platform_.settings,
+          .microphone = *platform_.microphone,
       }) {
   main_.SetActions(MainWindowActions{
       .toggle_bound = [this] { Guard([this] { session_.ToggleBound(); }); },

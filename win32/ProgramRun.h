@@ -47,6 +47,9 @@ class SessionWindows final : public core::SessionView {
   void ShowBound(bool bound) override { main_.ShowBound(bound); }
   void EnableCommands(bool enabled) override { main_.EnableCommands(enabled); }
   void ShowSoundsEnabled(bool enabled) override { main_.ShowSoundsEnabled(enabled); }
+  // No microphone gate on Windows yet: no menu item, no open-microphone icon.
+  void ShowMicrophoneGate(bool) override {}
+  void ShowMicrophoneOpen(bool) override {}
   void ShowPrompt(std::string_view text) override { prompt_.Show(text); }
   void HidePrompt() override { prompt_.Hide(); }
 

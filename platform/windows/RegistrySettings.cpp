@@ -58,6 +58,7 @@ core::SettingsLoad RegistrySettings::Load() {
       {core::setting::kMouseButton, &values.mouse_button},
       {core::setting::kTargetDevice, &values.target_device},
       {core::setting::kSounds, &values.sounds},
+      {core::setting::kMicrophoneGate, &values.microphone_gate},
   };
   for (const auto& [name, text] : reads) {
     const ReadResult result = ReadText(key.Get(), name, *text);

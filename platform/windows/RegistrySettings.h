@@ -1,4 +1,4 @@
-// The five settings as string values under
+// The settings as string values under
 // HKEY_CURRENT_USER\Software\Zeq Software\Pivrel. Nothing is kept between
 // calls: each call opens the three levels one below the other, does its reads
 // or its one write, and closes them.

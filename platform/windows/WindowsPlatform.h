@@ -7,6 +7,7 @@
 #include <memory>
 
 #include "core/ports/InputDevices.h"
+#include "core/ports/Microphone.h"
 #include "core/ports/Output.h"
 #include "core/ports/SettingsBackend.h"
 #include "core/ports/Sound.h"
@@ -19,6 +20,7 @@ struct WindowsPlatform {
   std::unique_ptr<core::Output> output;             // SyntheticInput
   std::unique_ptr<core::Sound> sound;               // RadioSounds beside the executable
   std::unique_ptr<core::SettingsBackend> settings;  // RegistrySettings
+  std::unique_ptr<core::Microphone> microphone;     // NoMicrophone: the gate is not available on Windows
 };
 
 WindowsPlatform CreateWindowsPlatform(HINSTANCE instance, HWND main_window, ProblemSink on_problem);

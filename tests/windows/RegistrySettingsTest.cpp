@@ -54,6 +54,7 @@ TEST_F(RegistrySettingsTest, TextValuesReadAsStored) {
   PutText(L"MouseButton", L"%PATH%", REG_EXPAND_SZ);       // not expanded
   Put(L"Default device", REG_DWORD, nullptr, 0);           // another type, but empty
   PutText(L"Sound", L"true");
+  PutText(L"Microphone gate", L"false");
   const core::SettingsLoad load = settings_.Load();
   ASSERT_EQ(load.status, core::SettingsLoad::Status::Loaded);
   EXPECT_EQ(load.values.controller_button, "03");
@@ -61,6 +62,7 @@ TEST_F(RegistrySettingsTest, TextValuesReadAsStored) {
   EXPECT_EQ(load.values.mouse_button, "%PATH%");
   EXPECT_EQ(load.values.target_device, "");
   EXPECT_EQ(load.values.sounds, "true");
+  EXPECT_EQ(load.values.microphone_gate, "false");
 }
 
 TEST_F(RegistrySettingsTest, AValueOfAnotherTypeNamesTheFirstSuch) {
