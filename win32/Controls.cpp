@@ -132,7 +132,8 @@ LRESULT CALLBACK ContainerProc(HWND window, UINT message, WPARAM wparam, LPARAM 
 }
 
 HWND CreateContainer(HWND parent, int id, RECT box, std::unique_ptr<ContainerLook> look) {
-  HWND window = CreateWindowExW(0, kContainerClass, L"", WS_CHILD | WS_VISIBLE | WS_CLIPSIBLINGS, box.left, box.top,
+  // A control parent: Tab moves through the controls inside it.
+  HWND window = CreateWindowExW(WS_EX_CONTROLPARENT, kContainerClass, L"", WS_CHILD | WS_VISIBLE | WS_CLIPSIBLINGS, box.left, box.top,
                                 box.right - box.left, box.bottom - box.top, parent,
                                 reinterpret_cast<HMENU>(static_cast<INT_PTR>(id)), GetModuleHandleW(nullptr),
                                 look.get());

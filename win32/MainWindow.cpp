@@ -31,6 +31,12 @@ void AddTooltip(HWND tooltips, HWND owner, HWND control, const wchar_t* text) {
   SendMessageW(tooltips, TTM_ADDTOOLW, 0, reinterpret_cast<LPARAM>(&tool));
 }
 
+LRESULT CALLBACK TaskMonitorKeys(HWND window, UINT message, WPARAM wparam, LPARAM lparam, UINT_PTR, DWORD_PTR) {
+  const LRESULT result = DefSubclassProc(window, message, wparam, lparam);
+  if (message == WM_GETDLGCODE) return result & ~(DLGC_WANTALLKEYS | DLGC_WANTTAB | DLGC_HASSETSEL);
+  return result;
+}
+
 }  // namespace
 
 MainWindow::MainWindow(HINSTANCE instance) : instance_(instance) {
@@ -49,7 +55,7 @@ MainWindow::MainWindow(HINSTANCE instance) : instance_(instance) {
 
   // Fixed single border, system menu and minimise box, no maximise box.
   constexpr DWORD style = WS_OVERLAPPED | WS_CAPTION | WS_SYSMENU | WS_MINIMIZEBOX;
-  constexpr DWORD ex_style = WS_EX_LAYERED;
+  constexpr DWORD ex_style = WS_EX_LAYERED | WS_EX_CONTROLPARENT;
   RECT outer = Box(0, 0, kClientWidth, kClientHeight);
   AdjustWindowRectEx(&outer, style, FALSE, ex_style);
   window_ = CreateWindowExW(ex_style, kWindowClass, kCaption, style, kLeft, kTop, outer.right - outer.left,
@@ -69,8 +75,11 @@ void MainWindow::CreateLayout() {
   HWND panel = CreatePanel(window_, kPanel1, Box(0, 0, 151, 213), Bevel::None, Bevel::None, menu);
 
   task_monitor_ = CreateWindowExW(WS_EX_CLIENTEDGE, L"EDIT", L"",
-                                  WS_CHILD | WS_VISIBLE | WS_VSCROLL | ES_MULTILINE | ES_READONLY | ES_AUTOVSCROLL,
+                                  WS_CHILD | WS_VISIBLE | WS_TABSTOP | WS_VSCROLL | ES_MULTILINE | ES_READONLY |
+                                      ES_AUTOVSCROLL,
                                   1, 1, 150, 56, panel, reinterpret_cast<HMENU>(kMemo1), instance_, nullptr);
+  // Tab leaves the task monitor, and reaching it selects nothing.
+  SetWindowSubclass(task_monitor_, TaskMonitorKeys, 0, 0);
   SendMessageW(task_monitor_, WM_SETFONT, reinterpret_cast<WPARAM>(tahoma9_.Get()), FALSE);
   SetLook(task_monitor_, ControlLook{clLime, clGray, false});
   SetControlCursor(task_monitor_, IDC_CROSS);
@@ -107,6 +116,14 @@ void MainWindow::CreateLayout() {
   CreateLabel(panel, kLabel3, Box(30, 202, 94, 12), kCreditLine, arial9_.Get(), SystemColor(COLOR_WINDOWTEXT), false);
 
   for (HWND hand : {set_button_, set_key_, bind_, sounds_on_, sounds_off_}) SetControlCursor(hand, IDC_HAND);
+
+  // Tab order: the task monitor, the key's group, the controller button's
+  // group, the toggle, the radio sounds (siblings take Tab in z-order).
+  HWND previous = task_monitor_;
+  for (HWND next : {key_group, button_group, bind_panel, sounds_group}) {
+    SetWindowPos(next, previous, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE);
+    previous = next;
+  }
 
   tooltips_ = CreateWindowExW(WS_EX_TOPMOST, TOOLTIPS_CLASSW, nullptr, WS_POPUP | TTS_ALWAYSTIP, CW_USEDEFAULT,
                               CW_USEDEFAULT, CW_USEDEFAULT, CW_USEDEFAULT, window_, nullptr, instance_, nullptr);
@@ -216,8 +233,13 @@ void MainWindow::EnableCommands(bool enabled) {
 }
 
 void MainWindow::ShowSoundsEnabled(bool enabled) {
-  SendMessageW(sounds_on_, BM_SETCHECK, enabled ? BST_CHECKED : BST_UNCHECKED, 0);
-  SendMessageW(sounds_off_, BM_SETCHECK, enabled ? BST_UNCHECKED : BST_CHECKED, 0);
+  // Tab reaches the group at its checked button (focus on an unchecked one
+  // would check it); the arrow keys move between the two.
+  for (const auto& [radio, checked] : {std::pair{sounds_on_, enabled}, std::pair{sounds_off_, !enabled}}) {
+    SendMessageW(radio, BM_SETCHECK, checked ? BST_CHECKED : BST_UNCHECKED, 0);
+    const LONG_PTR style = GetWindowLongPtrW(radio, GWL_STYLE);
+    SetWindowLongPtrW(radio, GWL_STYLE, checked ? (style | WS_TABSTOP) : (style & ~LONG_PTR{WS_TABSTOP}));
+  }
 }
 
 void MainWindow::Show() {

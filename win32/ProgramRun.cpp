@@ -146,6 +146,8 @@ int ProgramRun::Exec() {
   main_.Show();
   MSG message;
   while (GetMessageW(&message, nullptr, 0, 0) > 0) {
+    // Tab, the arrow keys and Space work the main window's controls.
+    if (IsDialogMessageW(main_.Handle(), &message)) continue;
     TranslateMessage(&message);
     DispatchMessageW(&message);
   }

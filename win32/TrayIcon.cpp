@@ -64,8 +64,10 @@ void TrayIcon::OnMessage(LPARAM event) {
 void TrayIcon::OpenMenu() {
   POINT pointer;
   GetCursorPos(&pointer);
-  // The menu closes when clicked elsewhere only if a window of ours is in front.
-  HWND active = GetLastActivePopup(window_.Handle());
+  // The program's active window (the splash, the prompt, the main window)
+  // comes to the front first: the menu then takes the keyboard, and closes
+  // when clicked elsewhere.
+  HWND active = GetActiveWindow();
   SetForegroundWindow(active != nullptr ? active : window_.Handle());
   const UINT chosen = static_cast<UINT>(TrackPopupMenu(menu_, TPM_RETURNCMD | TPM_RIGHTBUTTON | TPM_LEFTALIGN,
                                                         pointer.x, pointer.y, 0, window_.Handle(), nullptr));

@@ -24,6 +24,7 @@
 //   exit-at-splash MAIN SPLASH TIMEOUT_MS  wait for the splash, choose "Exit" (the last item) from the
 //                                  tray menu of MAIN; prints the ms from seeing the splash to its close
 //   menu TIMEOUT_MS                wait for a popup menu on the screen
+//   focus CAPTION                  the text of the control that has the keyboard focus in the window's thread
 //   state CAPTION                  "visible V iconic I" of a window, hidden or not
 //   version FILE                   the file version of a program: "1.3.1.0"
 //   shot CAPTION FILE.png          photograph the window from the screen
@@ -322,6 +323,7 @@ int wmain(int argc, wchar_t** argv) {
       Sleep(10);
       menu = FindWindowW(L"#32768", nullptr);
     }
+    Sleep(100);  // the menu's own loop takes the keyboard
     for (BYTE vk : {BYTE{VK_UP}, BYTE{VK_RETURN}}) {
       keybd_event(vk, 0, 0, 0);
       keybd_event(vk, 0, KEYEVENTF_KEYUP, 0);
@@ -338,10 +340,22 @@ int wmain(int argc, wchar_t** argv) {
     const ULONGLONG end = GetTickCount64() + number(2);
     for (;;) {
       HWND menu = FindWindowW(L"#32768", nullptr);
-      if (menu != nullptr && IsWindowVisible(menu)) return 0;
+      if (menu != nullptr && IsWindowVisible(menu)) {
+        Sleep(100);  // the menu's own loop takes the keyboard
+        return 0;
+      }
       if (GetTickCount64() >= end) return Fail("no menu");
       Sleep(50);
     }
+  }
+  if (command == L"focus") {
+    HWND top = FindTop(arg(2));
+    if (top == nullptr) return Fail("no such window");
+    GUITHREADINFO info{};
+    info.cbSize = sizeof info;
+    if (!GetGUIThreadInfo(GetWindowThreadProcessId(top, nullptr), &info)) return Fail("no thread information");
+    std::printf("%s\n", info.hwndFocus != nullptr ? Narrow(TextOf(info.hwndFocus)).c_str() : "");
+    return 0;
   }
   if (command == L"state") {
     HWND top = FindWindowW(nullptr, arg(2).c_str());

@@ -137,6 +137,13 @@ expect_eq "toggle after Unbind" "Bind" "$(probe wait-text "$main" '#118' Bind 50
   || fail "no time-stamped Engine stoped line"
 echo "ok: Engine stoped line"
 
+# Tab order: the task monitor, "Set Key", "Set Button", the toggle, then the
+# radio sounds at the checked button.
+for expected in "*** Task Monitor ***" "Set Key" "Set Button" "Bind" "Disable"; do
+  probe tap 0x09
+  expect_eq "Tab reaches $expected" "$expected" "$(probe focus "$main" | head -1)"
+done
+
 # "Set Key" with a key the tables do not hold (backslash, keyboard code
 # 0x2b): its box, and the key is shown and stored all the same.
 probe click "$main" "Set Key"
