@@ -163,19 +163,14 @@ bool ProgramRun::Start() {
   try {
     start = session_.Start();
   } catch (const std::exception& error) {
-    start = {core::Session::StartResult::Outcome::Failed, error.what()};
+    // Nothing the session expects ends a start; anything else (out of
+    // memory) does, with no window of the program left up behind it.
+    session_.Close();
+    tray_.Remove();
+    windows_.ShowFailure(error.what());
+    return false;
   }
-  switch (start.outcome) {
-    case core::Session::StartResult::Outcome::Failed:
-      // No window of the program stays up behind the error.
-      session_.Close();
-      tray_.Remove();
-      windows_.ShowFailure(start.failure);
-      return false;
-    case core::Session::StartResult::Outcome::Closed: return false;
-    case core::Session::StartResult::Outcome::Started: break;
-  }
-  return !terminating_;
+  return start.outcome == core::Session::StartResult::Outcome::Started && !terminating_;
 }
 
 void ProgramRun::OnClose() {

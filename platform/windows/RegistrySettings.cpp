@@ -51,23 +51,18 @@ core::SettingsLoad RegistrySettings::Load() {
   core::SettingsLoad load;
   const RegistryKey key = OpenForReading();
   if (!key) return load;
-  core::StoredValues& values = load.values;
-  const std::pair<std::string_view, std::string*> reads[] = {
-      {core::setting::kControllerButton, &values.controller_button},
-      {core::setting::kKeyboardKey, &values.keyboard_key},
-      {core::setting::kMouseButton, &values.mouse_button},
-      {core::setting::kTargetDevice, &values.target_device},
-      {core::setting::kSounds, &values.sounds},
-      {core::setting::kMicrophoneGate, &values.microphone_gate},
-  };
-  for (const auto& [name, text] : reads) {
-    const ReadResult result = ReadText(key.Get(), name, *text);
-    if (result == ReadResult::Text) continue;
-    load.status = result == ReadResult::NotText ? core::SettingsLoad::Status::NotText
-                                                : core::SettingsLoad::Status::Unreadable;
-    load.failed_value = std::string(name);
-    load.values = {};
-    return load;
+  // Each value stands alone: one of another type reads as empty and is named.
+  for (const core::StoredValueSlot& slot : core::kStoredValueSlots) {
+    switch (ReadText(key.Get(), slot.name, load.values.*slot.text)) {
+      case ReadResult::Text: break;
+      case ReadResult::NotText: load.unusable.emplace_back(slot.name); break;
+      case ReadResult::Unreadable:
+        load.status = core::SettingsLoad::Status::Unreadable;
+        load.failed_value = std::string(slot.name);
+        load.values = {};
+        load.unusable.clear();
+        return load;
+    }
   }
   return load;
 }

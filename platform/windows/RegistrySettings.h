@@ -17,9 +17,8 @@ class RegistrySettings final : public core::SettingsBackend {
  public:
   // A missing key or value, or an empty one, is empty text. A string value
   // (REG_SZ, or REG_EXPAND_SZ unexpanded) is its text up to its first zero.
-  // NotText names the first value, in the order of StoredValues, that holds
-  // another type with data; Unreadable the first whose data could not be
-  // fetched.
+  // A value of another type with data reads as empty and is named in
+  // `unusable`; Unreadable names the first whose data could not be fetched.
   core::SettingsLoad Load() override;
   // Creates the levels that are missing and writes a REG_SZ value.
   bool Store(std::string_view name, std::string_view text) override;

@@ -65,16 +65,18 @@ TEST_F(RegistrySettingsTest, TextValuesReadAsStored) {
   EXPECT_EQ(load.values.microphone_gate, "false");
 }
 
-TEST_F(RegistrySettingsTest, AValueOfAnotherTypeNamesTheFirstSuch) {
+TEST_F(RegistrySettingsTest, ValuesOfAnotherTypeReadEmptyAndAreNamed) {
   const DWORD number = 1;
   const BYTE bytes[] = {1, 2};
   PutText(L"Jbutton", L"03");
   Put(L"MouseButton", REG_BINARY, bytes, sizeof bytes);
   Put(L"Sound", REG_DWORD, &number, sizeof number);
   const core::SettingsLoad load = settings_.Load();
-  EXPECT_EQ(load.status, core::SettingsLoad::Status::NotText);
-  EXPECT_EQ(load.failed_value, "MouseButton");
-  EXPECT_EQ(load.values.controller_button, "");  // nothing is used from a failed load
+  EXPECT_EQ(load.status, core::SettingsLoad::Status::Loaded);
+  EXPECT_EQ(load.unusable, (std::vector<std::string>{"MouseButton", "Sound"}));
+  EXPECT_EQ(load.values.controller_button, "03");  // each value stands alone
+  EXPECT_EQ(load.values.mouse_button, "");
+  EXPECT_EQ(load.values.sounds, "");
 }
 
 TEST_F(RegistrySettingsTest, StoreCreatesTheLevelsAndReplacesTheValue) {

@@ -6,7 +6,7 @@
 #      the registry then holds exactly "Sound" = "false"; the close box ends
 #      it with 0.
 #   2. A "Sound" value of another type: its box under the application title,
-#      no window, exit 0.
+#      then the run goes on and leaves the value alone; exit 0.
 #   3. The test build with a scripted controller: the start-up lines, "Bind"
 #      and "Unbind" with their time-stamped lines, "Set Key" with a typed key
 #      and with a mouse button, "Set Button" with two held buttons (the lowest
@@ -105,14 +105,20 @@ probe close "$main"
 expect_eq "exit status after the close box" "0" "$(wait_exit first 15)"
 
 # --- 2. A value of another type -------------------------------------------
+# Said once under the application title; the run goes on without it and
+# leaves it as it is.
 wine reg add 'HKCU\Software\Zeq Software\Pivrel' /v Sound /t REG_DWORD /d 1 /f >/dev/null 2>&1
 start "$pivrel" wrong_type
 expect_eq "wrongly typed value's box (no period after a quote)" "Invalid data type for 'Sound'" "$(probe box pivrel 20000)"
 shot pivrel wrong-type-box.png "$(probe window pivrel 100 | awk '{print $4, $5}')"
 probe ok pivrel
-expect_eq "exit status after a failed start" "0" "$(wait_exit wrong_type 15)"
-expect_eq "no window after a failed start" "0" "$(probe visible "$main")"
-expect_eq "the failed start wrote nothing" "Sound    REG_DWORD    0x1" "$(registry)"
+expect_eq "the run goes on to the devices" "Joystick not found." "$(probe box Pivrel 20000)"
+probe ok Pivrel
+probe window "$main" 15000 >/dev/null || fail "no main window after a wrongly typed value"
+expect_eq "sounds off for the run" "1" "$(probe wait-check "$main" Disable 1 100)"
+expect_eq "the wrongly typed value is left as it is" "Sound    REG_DWORD    0x1" "$(registry)"
+probe close "$main"
+expect_eq "exit status after a wrongly typed value" "0" "$(wait_exit wrong_type 15)"
 wine reg delete 'HKCU\Software\Zeq Software\Pivrel' /v Sound /f >/dev/null 2>&1
 
 # --- 3. Scripted controller ----------------------------------------------
