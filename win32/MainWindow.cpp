@@ -1,6 +1,7 @@
 #include "win32/MainWindow.h"
 
 #include <commctrl.h>
+#include <dbt.h>
 
 #include <string>
 
@@ -14,6 +15,8 @@ using namespace colors;
 namespace {
 
 constexpr const wchar_t* kWindowClass = L"PivrelMainWindow";
+// GUID_DEVINTERFACE_HID.
+constexpr GUID kHidInterface = {0x4d1e55b2, 0xf16f, 0x11cf, {0x88, 0xcb, 0x00, 0x11, 0x11, 0x00, 0x00, 0x30}};
 constexpr int kTaskMonitorLines = 10000;  // past this the oldest lines go
 
 enum ControlId : int {
@@ -62,9 +65,16 @@ MainWindow::MainWindow(HINSTANCE instance) : instance_(instance) {
                             outer.bottom - outer.top, nullptr, nullptr, instance, this);
   SetLayeredWindowAttributes(window_, 0, kAlpha, LWA_ALPHA);
   CreateLayout();
+  // Game controllers that come and go are HID devices.
+  DEV_BROADCAST_DEVICEINTERFACE_W filter{};
+  filter.dbcc_size = sizeof filter;
+  filter.dbcc_devicetype = DBT_DEVTYP_DEVICEINTERFACE;
+  filter.dbcc_classguid = kHidInterface;
+  device_notification_ = RegisterDeviceNotificationW(window_, &filter, DEVICE_NOTIFY_WINDOW_HANDLE);
 }
 
 MainWindow::~MainWindow() {
+  if (device_notification_ != nullptr) UnregisterDeviceNotification(device_notification_);
   if (window_ != nullptr) DestroyWindow(window_);
   if (background_ != nullptr) DeleteObject(background_);
 }
@@ -173,6 +183,11 @@ LRESULT MainWindow::OnMessage(UINT message, WPARAM wparam, LPARAM lparam) {
     case WM_ENDSESSION:
       if (wparam != 0) Run(actions_.session_ends);
       return 0;
+    case WM_DEVICECHANGE:
+      if (wparam == DBT_DEVICEARRIVAL || wparam == DBT_DEVICEREMOVECOMPLETE || wparam == DBT_DEVNODES_CHANGED) {
+        Run(actions_.devices_changed);
+      }
+      return TRUE;
     case WM_CTLCOLORSTATIC:
     case WM_CTLCOLOREDIT:
       if (HBRUSH brush = ColorControl(reinterpret_cast<HDC>(wparam), reinterpret_cast<HWND>(lparam))) {

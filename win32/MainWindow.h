@@ -35,6 +35,7 @@ struct MainWindowActions {
   std::function<void(LPARAM)> tray;         // the tray icon's callback message
   std::function<void()> session_may_end;    // WM_QUERYENDSESSION
   std::function<void()> session_ends;       // WM_ENDSESSION that ends it
+  std::function<void()> devices_changed;    // WM_DEVICECHANGE: a device came or went
 };
 
 inline constexpr UINT kTrayMessage = WM_APP + 1;
@@ -96,6 +97,7 @@ class MainWindow {
   HWND bind_ = nullptr;
   HWND bound_mark_ = nullptr;
   HWND tooltips_ = nullptr;
+  HDEVNOTIFY device_notification_ = nullptr;
   bool shown_once_ = false;
   bool closed_ = false;
 };

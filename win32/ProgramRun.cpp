@@ -118,6 +118,7 @@ ProgramRun::ProgramRun(HINSTANCE instance, const PlatformFactory& make_platform)
             session_.EndAtSessionEnd();
             Terminate();
           },
+      .devices_changed = [this] { Guard([this] { session_.OnControllersChanged(); }); },
   });
   prompt_.on_escape = [this] { Guard([this] { session_.CancelCapture(); }); };
 }

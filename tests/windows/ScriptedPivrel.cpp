@@ -11,6 +11,7 @@
 
 #include <cstdio>
 #include <fstream>
+#include <optional>
 #include <string>
 
 #include "platform/windows/DirectInputDevices.h"
@@ -41,10 +42,15 @@ class FileController final : public core::Controller {
     return read;
   }
 
+  const core::ControllerIdentity& Identity() const override { return identity_; }
+  std::optional<int> ButtonCount() const override { return kButtons; }
+  bool Present() override { return true; }
+
   static constexpr int kButtons = 12;
 
  private:
   std::wstring path_;
+  core::ControllerIdentity identity_{.vendor = 0x1234, .product = 0x5678, .name = "Scripted pad", .unique_id = "file"};
   bool reading_ = false;
 };
 
@@ -70,7 +76,7 @@ int WINAPI wWinMain(HINSTANCE instance, HINSTANCE, PWSTR, int) {
       if (!controller_file.empty()) {
         stand_in = [&controller_file] {
           return platform::windows::DirectInputDevices::StandInController{
-              std::make_unique<FileController>(controller_file), FileController::kButtons};
+              std::make_unique<FileController>(controller_file)};
         };
       }
       platform.input = std::make_unique<platform::windows::DirectInputDevices>(instance, main_window, stand_in);

@@ -176,8 +176,8 @@ probe click "$main" "Set Button"
 expect_eq "button label" "Joy 03" "$(probe wait-text "$main" '#107' "Joy 03" 5000)"
 probe gone "Pivrel capture prompt" 5000 || fail "the prompt stayed up after a button"
 : >"$buttons"
-expect_eq "registry after the captures" \
-  "Default device    REG_SZ    Keyboard|Jbutton    REG_SZ    03|Keyboardkey    REG_SZ    0x1e|Sound    REG_SZ    false" \
+expect_eq "registry after the captures (the controller pressed in Set Button remembered)" \
+  "Controller    REG_SZ    0000:1234:5678:0000 \"Scripted pad\" file|Default device    REG_SZ    Keyboard|Jbutton    REG_SZ    03|Keyboardkey    REG_SZ    0x1e|Sound    REG_SZ    false" \
   "$(registry | sort | paste -sd'|')"
 
 # The relay's key reaches a low-level hook: press and release of A.
