@@ -99,6 +99,7 @@ ProgramRun::ProgramRun(HINSTANCE instance, const PlatformFactory& make_platform)
           .sound = *platform_.sound,
           .settings = *platform_.settings,
           .microphone = *platform_.microphone,
+          .wake = wake_,
       }) {
   main_.SetActions(MainWindowActions{
       .toggle_bound = [this] { Guard([this] { session_.ToggleBound(); }); },

@@ -13,6 +13,7 @@
 #include <string_view>
 
 #include "core/Session.h"
+#include "core/ports/ControllerWake.h"
 #include "platform/windows/WindowsPlatform.h"
 #include "win32/CapturePrompt.h"
 #include "win32/MainWindow.h"
@@ -75,6 +76,17 @@ class WindowTimers final : public core::SessionTimers {
   std::array<bool, 3> running_{};
 };
 
+// Waking the relay by the controller's own events is not available on
+// Windows yet: the relay reads the controller at its 33 ms tick only, and a
+// press and release both between two ticks go unseen (the reads carry no
+// buttons that went down and up). DirectInput's event notification
+// (SetEventNotification) waited on in the message loop, with buffered data
+// for the buttons that went down and up, is the way to add it.
+class TickOnlyWake final : public core::ControllerWake {
+ public:
+  void Watch(core::Controller*) override {}
+};
+
 class UserClock final : public core::Clock {
  public:
   std::string TimeOfDayText() override;
@@ -116,6 +128,7 @@ class ProgramRun {
   SessionWindows windows_;
   WindowTimers timers_;
   UserClock clock_;
+  TickOnlyWake wake_;
   core::Session session_;
   bool terminating_ = false;
 };
