@@ -57,19 +57,26 @@ void PaintMotif(QPainter& p, const QRectF& box, int waves, bool outline) {
   }
 }
 
-QImage Icon(int size) {
-  QImage image(size, size, QImage::Format_ARGB32_Premultiplied);
-  image.fill(Qt::transparent);
-  QPainter p(&image);
+// The rounded tile every icon stands on, shaded from `top` to `bottom`;
+// gives the tile's rectangle for what is painted on it.
+QRectF PaintTile(QPainter& p, int size, const QColor& top, const QColor& bottom) {
   p.setRenderHint(QPainter::Antialiasing);
   const qreal inset = size <= 16 ? 0.5 : size / 24.0;
   const QRectF tile(inset, inset, size - 2 * inset, size - 2 * inset);
   QLinearGradient back(tile.topLeft(), tile.bottomLeft());
-  back.setColorAt(0.0, QColor(70, 76, 70));
-  back.setColorAt(1.0, QColor(20, 22, 20));
+  back.setColorAt(0.0, top);
+  back.setColorAt(1.0, bottom);
   p.setBrush(back);
   p.setPen(QPen(QColor(0, 0, 0), size <= 16 ? 1.0 : size / 32.0));
   p.drawRoundedRect(tile, size * 0.2, size * 0.2);
+  return tile;
+}
+
+QImage Icon(int size) {
+  QImage image(size, size, QImage::Format_ARGB32_Premultiplied);
+  image.fill(Qt::transparent);
+  QPainter p(&image);
+  const QRectF tile = PaintTile(p, size, QColor(70, 76, 70), QColor(20, 22, 20));
   PaintMotif(p, tile, size <= 16 ? 1 : 2, size > 16);
   return image;
 }
@@ -165,15 +172,7 @@ QImage OpenMicrophoneIcon(int size) {
   QImage image(size, size, QImage::Format_ARGB32_Premultiplied);
   image.fill(Qt::transparent);
   QPainter p(&image);
-  p.setRenderHint(QPainter::Antialiasing);
-  const qreal inset = size <= 16 ? 0.5 : size / 24.0;
-  const QRectF tile(inset, inset, size - 2 * inset, size - 2 * inset);
-  QLinearGradient back(tile.topLeft(), tile.bottomLeft());
-  back.setColorAt(0.0, QColor(235, 50, 40));
-  back.setColorAt(1.0, QColor(120, 0, 0));
-  p.setBrush(back);
-  p.setPen(QPen(QColor(0, 0, 0), size <= 16 ? 1.0 : size / 32.0));
-  p.drawRoundedRect(tile, size * 0.2, size * 0.2);
+  const QRectF tile = PaintTile(p, size, QColor(235, 50, 40), QColor(120, 0, 0));
 
   const qreal s = tile.width();
   const qreal cx = tile.center().x();

@@ -16,17 +16,7 @@ presses=${1:-300}
 # The real X server and the peer of the comparison; the VM sees this
 # machine's files, so what is installed here is there too.
 peer_packages=(xserver-xorg-core xserver-xorg-video-dummy xserver-xorg-input-evdev qjoypad)
-missing=()
-for p in "${peer_packages[@]}"; do
-  [[ "$(dpkg-query -W -f='${Status}' "$p" 2>/dev/null || true)" == "install ok installed" ]] || missing+=("$p")
-done
-if [[ ${#missing[@]} -gt 0 ]]; then
-  as_root=()
-  [[ $(id -u) -eq 0 ]] || as_root=(sudo)
-  apt_get=("${as_root[@]}" env DEBIAN_FRONTEND=noninteractive apt-get -o DPkg::Lock::Timeout=300)
-  "${apt_get[@]}" install -y --no-install-recommends "${missing[@]}" ||
-    { "${apt_get[@]}" update && "${apt_get[@]}" install -y --no-install-recommends "${missing[@]}"; }
-fi
+"$root/scripts/install-packages.sh" bench-e2e "${peer_packages[@]}"
 build="$root/build/bench"
 cmake -S "$root" -B "$build" -DCMAKE_BUILD_TYPE=Release -DPIVREL_BUILD_TESTS=OFF >/dev/null
 cmake --build "$build" --parallel "$(nproc)" --target pivrel_scripted pivrel_e2e_latency_bench pivrel_kernel_latency_bench pivrel_qt_tick_bench

@@ -28,21 +28,4 @@ packages=(
   libcanberra-pulse pipewire pipewire-bin pipewire-pulse wireplumber dbus-daemon
 )
 
-missing=()
-for p in "${packages[@]}"; do
-  status=$(dpkg-query -W -f='${Status}' "$p" 2>/dev/null || true)
-  [[ "$status" == "install ok installed" ]] || missing+=("$p")
-done
-[[ ${#missing[@]} -eq 0 ]] && exit 0
-
-echo "bootstrap: installing ${missing[*]}" >&2
-as_root=()
-if [[ $(id -u) -ne 0 ]]; then
-  command -v sudo >/dev/null || { echo "bootstrap: need root or sudo to install: ${missing[*]}" >&2; exit 1; }
-  as_root=(sudo)
-fi
-apt_get=("${as_root[@]}" env DEBIAN_FRONTEND=noninteractive apt-get -o DPkg::Lock::Timeout=300)
-if ! "${apt_get[@]}" install -y --no-install-recommends "${missing[@]}"; then
-  "${apt_get[@]}" update
-  "${apt_get[@]}" install -y --no-install-recommends "${missing[@]}"
-fi
+"$(dirname "$0")/install-packages.sh" bootstrap "${packages[@]}"
